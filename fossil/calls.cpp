@@ -27,13 +27,15 @@ struct RateRow {
 // Bits 7-5 the rate, bits 4-0 the character format 8N1. 57600 and 115200 reuse the codes
 // of 300 and 600: the driver's rate field has only eight values.
 constexpr RateRow kRates[] = {
-    {300, 0x43},   {600, 0x63},   {1200, 0x83},  {2400, 0xA3},  {4800, 0xC3},
-    {9600, 0xE3},  {19200, 0x03}, {38400, 0x23}, {57600, 0x43}, {115200, 0x63},
+    {300, 0x43},  {600, 0x63},   {1200, 0x83},  {2400, 0xA3},  {4800, 0xC3},
+    {9600, 0xE3}, {19200, 0x03}, {38400, 0x23}, {57600, 0x43}, {115200, 0x63},
 };
 
 }  // namespace
 
-void fossil_reset_registers() { regs = FossilRegs{}; }
+void fossil_reset_registers() {
+    regs = FossilRegs{};
+}
 
 int fossil_rate_code(int32_t rate) {
     for (const RateRow& row : kRates) {
@@ -48,7 +50,9 @@ void fossil_set_rate(int32_t rate) {
     call_with(kFossilSetRate, static_cast<uint8_t>(code));
 }
 
-void fossil_put(uint8_t ch) { call_with(kFossilTransmit, ch); }
+void fossil_put(uint8_t ch) {
+    call_with(kFossilTransmit, ch);
+}
 
 uint16_t fossil_carrier() {
     call(kFossilStatus);
@@ -74,13 +78,21 @@ int fossil_init(int port) {
     return 0;
 }
 
-void fossil_deinit() { call(kFossilDeinit); }
+void fossil_deinit() {
+    call(kFossilDeinit);
+}
 
-void fossil_dtr(int on) { call_with(kFossilDtr, on ? 1 : 0); }
+void fossil_dtr(int on) {
+    call_with(kFossilDtr, on ? 1 : 0);
+}
 
-void fossil_purge_out() { call(kFossilPurgeOutput); }
+void fossil_purge_out() {
+    call(kFossilPurgeOutput);
+}
 
-void fossil_purge_in() { call(kFossilPurgeInput); }
+void fossil_purge_in() {
+    call(kFossilPurgeInput);
+}
 
 uint8_t fossil_peek() {
     call(kFossilPeek);

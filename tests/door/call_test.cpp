@@ -1,0 +1,123 @@
+// Whole calls, byte for byte.
+#include <gtest/gtest.h>
+
+#include "door_test_util.h"
+#include "fossil/fossil.h"
+
+namespace {
+
+std::string rule() {
+    return std::string(78, '\xC4');
+}
+
+std::string title() {
+    return std::string(15, ' ') + "TARNHOLM   v1.0  (c) 2026 The TARNHOLM developers" +
+           std::string(14, ' ');
+}
+
+std::string color(const std::string& seqs) {
+    return esc("[0m") + seqs;
+}
+
+const std::string kC1 = color(esc("[1m") + esc("[36m"));
+const std::string kC3 = color(esc("[1m") + esc("[35m"));
+const std::string kC4 = color(esc("[1m") + esc("[44m") + esc("[37m"));
+
+std::string ansi_call_to_the_prompt(const std::string& welcome) {
+    std::string mode = "Detecting " + kC1 + "A" + color(esc("[35m")) + "N" + kC3 + "S" + kC4 + "I" +
+                       color(esc("[32m")) + "." + color(esc("[1m") + esc("[31m")) + "." +
+                       color(esc("[1m") + esc("[34m")) + "." + color(esc("[1m") + esc("[33m")) +
+                       "." + color(esc("[34m")) + "." + esc("[0m") + "\r\n\r";
+    return esc("[6n") + "\r\nTARNHOLM v1.0\r\n" + mode + "\r\n" + welcome + esc("[0m") + kC1 +
+           "\r\n\r" + rule() + kC4 + "\r\n\r" + title() + "\r\n\r" + kC1 + rule() + "\r\n" + kC3 +
+           "SELECT: ";
+}
+
+std::string plain_call_to_the_prompt(const std::string& welcome) {
+    return esc("[6n") + "\r\nTARNHOLM v1.0\r\nASCII mode....\r\n\r\r\n" + welcome + "\r\n\r" +
+           rule() + "\r\n\r" + title() + "\r\n\r" + rule() + "\r\nSELECT: ";
+}
+
+TEST(Call, AnsiCallerChoosesASelection) {
+    sim_reset();
+    sim_write_file("WELCOME.ANS",
+                   "\x1b[1;33mHello\x03"
+                   "5 lake\n");
+    sim_write_file("WELCOME.MSG", "plain\n");
+    sim_caller_at(120, "\x1b[24;1R");
+    sim_caller_at(5'000, "x3");
+    EXPECT_EQ(sim_run_door({"/B2400", "/P1"}), 3);
+    std::string welcome = "\x1b[1;33mHello" + color(esc("[32m")) + " lake\r\n";
+    EXPECT_EQ(sim.sent, ansi_call_to_the_prompt(welcome) + "3" + kC1 +
+                            "\r\nLoading selection 3...\r\n" + esc("[0m"));
+    // The local echo is everything but the probe, which went to the caller only.
+    EXPECT_EQ(sim.local_output, "\f" + sim.sent.substr(4));
+    // The selection leaves the caller on line: no DTR drop, the port de-initialised.
+    std::vector<SimCall> dtr = sim_calls_of(kFossilDtr);
+    ASSERT_EQ(dtr.size(), 1u);
+    EXPECT_EQ(regs_al(dtr[0].in), 1);
+    EXPECT_EQ(regs_ah(sim.calls.back().in), kFossilDeinit);
+    EXPECT_EQ(sim.delays.back(), 1000);
+}
+
+TEST(Call, PlainCallerQuits) {
+    sim_reset();
+    sim_write_file("WELCOME.MSG", "plain\n");
+    sim_caller_at(3'000, "q");
+    EXPECT_EQ(sim_run_door({"/B9600", "/P1"}), 255);
+    EXPECT_EQ(sim.sent, plain_call_to_the_prompt("plain\r\n") + "Q\r\nGoodbye!\r\n\r+++ATH\r");
+    EXPECT_EQ(sim.sent.find('\x1b', 4), std::string::npos);
+    std::vector<SimCall> dtr = sim_calls_of(kFossilDtr);
+    ASSERT_EQ(dtr.size(), 2u);
+    EXPECT_EQ(regs_al(dtr[1].in), 0);
+    EXPECT_NE(regs_ah(sim.calls.back().in), kFossilDeinit);  // hang_up cleared remote
+}
+
+TEST(Call, IdleAtTheMenuTimesOut) {
+    sim_reset();
+    sim_write_file("WELCOME.MSG", "plain\n");
+    EXPECT_EQ(sim_run_door({"/B2400", "/P1"}), 255);
+    std::string expected = plain_call_to_the_prompt("plain\r\n") + "\r\nTIME'S UP!\a\r+++ATH\r";
+    EXPECT_EQ(sim.sent, expected);
+    EXPECT_GE(sim.now_ms, 300'000);
+    EXPECT_LT(sim.now_ms, 302'000);
+}
+
+TEST(Call, CarrierLossAtTheMenu) {
+    sim_reset();
+    sim.carrier = [](int64_t now, int) { return now < 10'000; };
+    EXPECT_EQ(sim_run_door({"/B2400", "/P1"}), 255);
+    EXPECT_EQ(sim.sent.find("Goodbye"), std::string::npos);
+    EXPECT_LT(sim.now_ms, 11'000);
+    EXPECT_EQ(sim_calls_of(kFossilDtr).back().in.ax & 0xFF, 0);
+}
+
+TEST(Call, CarrierLossDuringTheWelcomeScreenSkipsTheMenu) {
+    sim_reset();
+    std::string lines;
+    for (int i = 0; i < 50; ++i) lines += "line\n";
+    sim_write_file("WELCOME.MSG", lines);
+    sim.carrier = [](int64_t, int status_call) { return status_call < 60; };
+    EXPECT_EQ(sim_run_door({"/B2400", "/P1"}), 255);
+    EXPECT_EQ(sim.sent.find("SELECT"), std::string::npos);
+    EXPECT_NE(sim.sent.find("line"), std::string::npos);
+}
+
+TEST(Call, LocalModeRunsOnTheConsoleAlone) {
+    sim_reset();
+    sim_write_file("WELCOME.MSG", "plain\n");
+    sim_key_at(2'000, "9");
+    EXPECT_EQ(sim_run_door({}), 9);
+    EXPECT_TRUE(sim.calls.empty());
+    EXPECT_EQ(sim.local_output, "\f" + plain_call_to_the_prompt("plain\r\n") + "9" +
+                                    "\r\nLoading selection 9...\r\n");
+}
+
+TEST(Call, LocalIdleTimesOut) {
+    sim_reset();
+    EXPECT_EQ(sim_run_door({"/B100"}), 255);
+    EXPECT_NE(sim.local_output.find("TIME'S UP!"), std::string::npos);
+    EXPECT_EQ(sim.local_output.find("+++ATH"), std::string::npos);
+}
+
+}  // namespace
