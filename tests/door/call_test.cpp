@@ -2,41 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "door_test_util.h"
+#include "expected_stream.h"
 #include "fossil/fossil.h"
 
 namespace {
 
-std::string rule() {
-    return std::string(78, '\xC4');
-}
-
-std::string title() {
-    return std::string(15, ' ') + "TARNHOLM   v1.0  (c) 2026 The TARNHOLM developers" +
-           std::string(14, ' ');
-}
-
-std::string color(const std::string& seqs) {
-    return esc("[0m") + seqs;
-}
-
-const std::string kC1 = color(esc("[1m") + esc("[36m"));
-const std::string kC3 = color(esc("[1m") + esc("[35m"));
-const std::string kC4 = color(esc("[1m") + esc("[44m") + esc("[37m"));
-
-std::string ansi_call_to_the_prompt(const std::string& welcome) {
-    std::string mode = "Detecting " + kC1 + "A" + color(esc("[35m")) + "N" + kC3 + "S" + kC4 + "I" +
-                       color(esc("[32m")) + "." + color(esc("[1m") + esc("[31m")) + "." +
-                       color(esc("[1m") + esc("[34m")) + "." + color(esc("[1m") + esc("[33m")) +
-                       "." + color(esc("[34m")) + "." + esc("[0m") + "\r\n\r";
-    return esc("[6n") + "\r\nTARNHOLM v1.0\r\n" + mode + "\r\n" + welcome + esc("[0m") + kC1 +
-           "\r\n\r" + rule() + kC4 + "\r\n\r" + title() + "\r\n\r" + kC1 + rule() + "\r\n" + kC3 +
-           "SELECT: ";
-}
-
-std::string plain_call_to_the_prompt(const std::string& welcome) {
-    return esc("[6n") + "\r\nTARNHOLM v1.0\r\nASCII mode....\r\n\r\r\n" + welcome + "\r\n\r" +
-           rule() + "\r\n\r" + title() + "\r\n\r" + rule() + "\r\nSELECT: ";
-}
+using namespace expected;
 
 TEST(Call, AnsiCallerChoosesASelection) {
     sim_reset();
@@ -47,9 +18,8 @@ TEST(Call, AnsiCallerChoosesASelection) {
     sim_caller_at(120, "\x1b[24;1R");
     sim_caller_at(5'000, "x3");
     EXPECT_EQ(sim_run_door({"/B2400", "/P1"}), 3);
-    std::string welcome = "\x1b[1;33mHello" + color(esc("[32m")) + " lake\r\n";
-    EXPECT_EQ(sim.sent, ansi_call_to_the_prompt(welcome) + "3" + kC1 +
-                            "\r\nLoading selection 3...\r\n" + esc("[0m"));
+    std::string welcome = "\x1b[1;33mHello" + kC5 + " lake\r\n";
+    EXPECT_EQ(sim.sent, ansi_call_to_the_prompt(welcome) + ansi_selection('3'));
     // The local echo is everything but the probe, which went to the caller only.
     EXPECT_EQ(sim.local_output, "\f" + sim.sent.substr(4));
     // The selection leaves the caller on line: no DTR drop, the port de-initialised.
@@ -65,7 +35,7 @@ TEST(Call, PlainCallerQuits) {
     sim_write_file("WELCOME.MSG", "plain\n");
     sim_caller_at(3'000, "q");
     EXPECT_EQ(sim_run_door({"/B9600", "/P1"}), 255);
-    EXPECT_EQ(sim.sent, plain_call_to_the_prompt("plain\r\n") + "Q\r\nGoodbye!\r\n\r+++ATH\r");
+    EXPECT_EQ(sim.sent, plain_call_to_the_prompt("plain\r\n") + plain_goodbye());
     EXPECT_EQ(sim.sent.find('\x1b', 4), std::string::npos);
     std::vector<SimCall> dtr = sim_calls_of(kFossilDtr);
     ASSERT_EQ(dtr.size(), 2u);

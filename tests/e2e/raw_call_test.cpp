@@ -1,0 +1,157 @@
+// The built door with a caller on a connection the board left open, in local mode on a
+// pseudo-terminal, and with a port that cannot be opened.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "door_process.h"
+#include "expected_stream.h"
+
+namespace {
+
+using namespace expected;
+
+const std::string kWelcome = "\x1b[1;36mTarn\x03" "5 and holm\n\xB0\xB1\xB2\r\n";
+const std::string kWelcomeSeen = "\x1b[1;36mTarn" + kC5 + " and holm\r\n\xB0\xB1\xB2\r\n";
+
+struct Caller {
+    int caller = -1;  // our side
+    int board = -1;   // the side handed to the door, which the board keeps open too
+    Caller() {
+        int fds[2];
+        socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
+        caller = fds[0];
+        board = fds[1];
+    }
+    ~Caller() {
+        close(caller);
+        close(board);
+    }
+};
+
+DoorLaunch socket_call(const Caller& line, const std::string& dir) {
+    DoorLaunch launch;
+    launch.arguments = {"/B2400", "/P1"};
+    launch.environment = {{"TARNHOLM_PORT1", "fd:3"}};
+    launch.descriptors = {{3, line.board}};
+    launch.directory = dir;
+    return launch;
+}
+
+TEST(RawCall, AWholeCallByteForByteLeavesTheConnectionOpen) {
+    std::string dir = make_door_directory();
+    write_file(dir + "/WELCOME.ANS", kWelcome);
+    Caller line;
+    DoorProcess door(socket_call(line, dir));
+    std::string got;
+    ASSERT_TRUE(read_until(line.caller, got, "\x1b[6n"));
+    write_all(line.caller, "\x1b[24;1R");
+    ASSERT_TRUE(read_until(line.caller, got, "SELECT: "));
+    write_all(line.caller, "x3");
+    EXPECT_EQ(door.wait_exit(), 3);
+    read_until(line.caller, got, "never", 200);
+    EXPECT_EQ(got, ansi_call_to_the_prompt(kWelcomeSeen) + ansi_selection('3'));
+    EXPECT_NE(door.echo().find("TARNHOLM v1.0"), std::string::npos);
+    EXPECT_EQ(door.echo().find("\x1b[6n"), std::string::npos);
+    // Still connected for the board's next program.
+    write_all(line.board, "next");
+    std::string next;
+    EXPECT_TRUE(read_until(line.caller, next, "next", 1000));
+}
+
+TEST(RawCall, QHangsUp) {
+    std::string dir = make_door_directory();
+    write_file(dir + "/WELCOME.MSG", "plain\n");
+    Caller line;
+    DoorProcess door(socket_call(line, dir));
+    std::string got;
+    ASSERT_TRUE(read_until(line.caller, got, "SELECT: "));
+    write_all(line.caller, "q");
+    EXPECT_EQ(door.wait_exit(), 255);
+    EXPECT_TRUE(read_to_end(line.caller, got, 2000)) << "the connection is shut down";
+    EXPECT_EQ(got, plain_call_to_the_prompt("plain\r\n") + plain_goodbye());
+}
+
+TEST(RawCall, ACallerWhoClosesAtTheMenuEndsTheRun) {
+    std::string dir = make_door_directory();
+    Caller line;
+    DoorProcess door(socket_call(line, dir));
+    std::string got;
+    ASSERT_TRUE(read_until(line.caller, got, "SELECT: "));
+    close(line.caller);
+    line.caller = -1;
+    EXPECT_EQ(door.wait_exit(2000), 255);
+}
+
+TEST(RawCall, StdioCallerHasNoLocalEcho) {
+    std::string dir = make_door_directory();
+    write_file(dir + "/WELCOME.MSG", "plain\n");
+    Caller line;
+    DoorLaunch launch = socket_call(line, dir);
+    launch.environment = {{"TARNHOLM_PORT1", "stdio"}};
+    launch.descriptors.clear();
+    launch.stdin_fd = line.board;
+    launch.stdout_fd = line.board;
+    DoorProcess door(launch);
+    std::string got;
+    ASSERT_TRUE(read_until(line.caller, got, "SELECT: "));
+    write_all(line.caller, "7");
+    EXPECT_EQ(door.wait_exit(), 7);
+    read_until(line.caller, got, "never", 200);
+    EXPECT_EQ(got, plain_call_to_the_prompt("plain\r\n") + "7\r\nLoading selection 7...\r\n");
+}
+
+TEST(RawCall, PortThatCannotBeOpened) {
+    struct FailCase {
+        const char* endpoint;
+        const char* reason;
+    };
+    const FailCase cases[] = {
+        {"/nonexistent/ttyS9", "No such file"},
+        {"fd:57", "fd:57"},
+        {"tcp:127.0.0.1:1", "refused"},
+    };
+    for (const FailCase& c : cases) {
+        DoorLaunch launch;
+        launch.arguments = {"/B2400", "/P1"};
+        launch.environment = {{"TARNHOLM_PORT1", c.endpoint}};
+        launch.directory = make_door_directory();
+        DoorProcess door(launch);
+        EXPECT_EQ(door.wait_exit(), 255) << c.endpoint;
+        EXPECT_EQ(door.echo(), "ERROR: Fossil initialization.\a\n") << c.endpoint;
+        EXPECT_NE(door.errors().find(c.reason), std::string::npos) << door.errors();
+    }
+}
+
+TEST(LocalMode, APseudoTerminalThatAnswersTheProbe) {
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios before{};
+    tcgetattr(slave, &before);
+    DoorLaunch launch;
+    launch.directory = make_door_directory();
+    launch.environment = {{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
+    launch.stdin_fd = slave;
+    launch.stdout_fd = slave;
+    DoorProcess door(launch);
+    std::string screen;
+    ASSERT_TRUE(read_until(master, screen, "\x1b[6n"));
+    write_all(master, "\x1b[3;1R");
+    ASSERT_TRUE(read_until(master, screen, "SELECT: "));
+    EXPECT_NE(screen.find("\u2500\u2500\u2500"), std::string::npos) << "rules as box drawing";
+    EXPECT_NE(screen.find("\x1b[1m\x1b[36m"), std::string::npos) << "colours in ANSI mode";
+    write_all(master, "4");
+    EXPECT_EQ(door.wait_exit(), 4);
+    termios after{};
+    tcgetattr(slave, &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    close(master);
+    close(slave);
+}
+
+}  // namespace
