@@ -2,6 +2,10 @@
 // descriptors to sleep on while the door waits, the transmit flush before a wait or an
 // exit, whether a port's caller is on standard input and output, and the carrier drop
 // that SIGHUP, SIGTERM and a local Ctrl-C cause in a remote run.
+//
+// Ports live in a fixed table (TARNHOLM_PORT1 to TARNHOLM_PORT32). Each has a decoded
+// receive buffer and a bounded transmit buffer; transmit goes out in fossil_driver_flush,
+// when the buffer fills, before any wait inside the driver, and at 05h, 06h and shutdown.
 #pragma once
 
 #include <poll.h>
@@ -20,3 +24,12 @@ bool fossil_driver_any_port_open();
 void fossil_driver_drop_carrier();
 // At process exit: flush, then close every port without hanging up.
 void fossil_driver_shutdown();
+
+class ModemLines;
+// Swaps the modem lines that serial ports use (nullptr: the real ioctls). Exists so that
+// tests can run a pseudo-terminal as a serial line with scripted DCD; takes effect for
+// ports opened afterwards.
+void fossil_driver_set_modem_lines(ModemLines* lines);
+// Closes every port without flushing and forgets the carrier drop, as at process start
+// (tests run many calls in one process).
+void fossil_driver_reset();
