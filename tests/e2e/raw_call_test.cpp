@@ -71,7 +71,8 @@ TEST(RawCall, QHangsUp) {
     write_all(line.caller, "q");
     EXPECT_EQ(door.wait_exit(), 255);
     EXPECT_TRUE(read_to_end(line.caller, got, 2000)) << "the connection is shut down";
-    EXPECT_EQ(got, plain_call_to_the_prompt("plain\r\n") + plain_goodbye());
+    // DTR low hangs a socket up at once: the modem's hang-up string has nowhere to go.
+    EXPECT_EQ(got, plain_call_to_the_prompt("plain\r\n") + "Q\r\nGoodbye!\r\n");
 }
 
 TEST(RawCall, ACallerWhoClosesAtTheMenuEndsTheRun) {
