@@ -91,3 +91,8 @@ TEST(Call, LocalIdleTimesOut) {
 }
 
 }  // namespace
+
+TEST(Call, TitleAndRulesAreEquallyWide) {
+    EXPECT_EQ(expected::title().size(), 78u);
+    EXPECT_EQ(expected::rule().size(), 78u);
+}

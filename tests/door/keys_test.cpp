@@ -4,6 +4,7 @@
 
 #include "door_test_util.h"
 #include "input/status.h"
+#include "mt/mt.h"
 
 namespace {
 
@@ -116,6 +117,34 @@ TEST(StatusLine, CountsDownDuringAWait) {
     sim.hang_after_ms = 3'050;  // stop the wait with the clock at 3 s
     EXPECT_THROW(get_key(), SimHang);
     EXPECT_EQ(sim_status_row().substr(0, 9), "TIME:0297");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Waiting, EachPassGivesTheProcessorAwayInsteadOfSpinning) {
+    start_call(false, false);
+    sim_key_at(10'000, "k");
+    EXPECT_EQ(get_key(), 'k');
+    // Each idle wait may sleep up to its slice, so ten seconds take about a hundred passes,
+    // not millions.
+    EXPECT_GE(sim.idle_waits, 10'000 / kIdleWaitMilliseconds);
+    EXPECT_LE(sim.idle_waits, 10'000 / kIdleWaitMilliseconds + 2);
+}
+
+TEST(Waiting, NoMultitaskerIsFoundAndAnUnknownMixIsReportedOnEveryPass) {
+    sim_reset();
+    sim_key_at(500, "1");
+    EXPECT_EQ(sim_run_door({}), 1);
+    EXPECT_EQ(door.mt_flags, 0);
+    EXPECT_EQ(sim.local_output.find("Unrecognized"), std::string::npos);
+
+    start_call(false, false);
+    door.mt_flags = 5;
+    sim_key_at(250, "k");
+    get_key();
+    EXPECT_EQ(sim.local_output, "Unrecognized multitaskerUnrecognized multitaskerUnrecognized multitasker");
 }
 
 }  // namespace
