@@ -1,11 +1,14 @@
 // The driver over socket pairs and pipes: what a board that leaves a descriptor open
 // (fd:N) or puts the caller on standard input and output (stdio) gives the door.
+#include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "driver_test_util.h"
@@ -184,27 +187,62 @@ TEST_F(SocketPortTest, FirstUseOpensAPortNeverInitialised) {
     EXPECT_TRUE(fossil_carrier_on());
 }
 
+void ignore_signal(int) {}
+
+// Interrupts the flushing thread every half millisecond while it runs, so that writes and
+// waits keep failing with EINTR.
+class SignalStorm {
+  public:
+    SignalStorm() {
+        struct sigaction action {};
+        action.sa_handler = ignore_signal;  // no SA_RESTART: calls really are interrupted
+        sigaction(SIGALRM, &action, &saved_);
+        itimerval every{{0, 500}, {0, 500}};
+        setitimer(ITIMER_REAL, &every, nullptr);
+    }
+    ~SignalStorm() {
+        itimerval off{};
+        setitimer(ITIMER_REAL, &off, nullptr);
+        sigaction(SIGALRM, &saved_, nullptr);
+    }
+
+  private:
+    struct sigaction saved_ {};
+};
+
 TEST_F(SocketPortTest, SlowReaderMakesTheDoorWaitAndLosesNothing) {
     int small = 4096;
     ASSERT_EQ(setsockopt(door, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
     ASSERT_EQ(setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
     std::string text;
     for (int i = 0; i < 200000; ++i) text += static_cast<char>(i * 7 % 251);
-    std::string got;
-    std::thread reader([&] {
-        while (got.size() < text.size()) {
-            std::string chunk = read_bytes(peer, std::min<size_t>(512, text.size() - got.size()));
-            if (chunk.empty()) break;
-            got += chunk;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    for (bool interrupted : {false, true}) {
+        std::string got;
+        std::thread reader([&] {
+            sigset_t alarm;
+            sigemptyset(&alarm);
+            sigaddset(&alarm, SIGALRM);
+            pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+            while (got.size() < text.size()) {
+                std::string chunk =
+                    read_bytes(peer, std::min<size_t>(512, text.size() - got.size()));
+                if (chunk.empty()) break;
+                got += chunk;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        {
+            std::optional<SignalStorm> storm;
+            if (interrupted) storm.emplace();
+            if (!interrupted) fossil_call(kFossilInit);
+            fossil_send(text);
+            fossil_driver_flush();
         }
-    });
-    fossil_call(kFossilInit);
-    fossil_send(text);
-    fossil_driver_flush();
-    reader.join();
-    EXPECT_TRUE(got == text) << "received " << got.size() << " of " << text.size();
-    EXPECT_TRUE(fossil_carrier_on());
+        reader.join();
+        EXPECT_TRUE(got == text) << "received " << got.size() << " of " << text.size()
+                                 << (interrupted ? " under EINTR" : "");
+        EXPECT_TRUE(fossil_carrier_on());
+    }
 }
 
 // stdio over two pipes, in a child whose standard streams are the pipes. The child's
