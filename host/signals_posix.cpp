@@ -36,9 +36,12 @@ void install(int signal_number, void (*handler)(int), int flags) {
 void signals_install() {
     install(SIGHUP, note_end, 0);
     install(SIGTERM, note_end, 0);
+    // Ctrl-C reaches us as a signal only where the keyboard is not in raw mode; it ends
+    // the run like a Ctrl-C byte from the raw keyboard does.
+    install(SIGINT, note_end, 0);
     install(SIGPIPE, SIG_IGN, 0);
     // SA_NODEFER lets the re-raised signal through the handler's own mask at once.
-    for (int fatal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGINT, SIGQUIT}) {
+    for (int fatal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT}) {
         install(fatal, restore_and_die, SA_NODEFER | SA_RESETHAND);
     }
 }

@@ -104,6 +104,7 @@ TEST_P(TerminalEndingTest, EndsTheLocalRunWith255AndRestoresTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(Endings, TerminalEndingTest,
                          testing::Values(EndingCase{"SIGTERM", SIGTERM, 255},
                                          EndingCase{"SIGHUP", SIGHUP, 255},
+                                         EndingCase{"SIGINT", SIGINT, 255},
                                          EndingCase{"CtrlC", 0, 255},
                                          EndingCase{"SIGSEGV", SIGSEGV, 1000 + SIGSEGV},
                                          EndingCase{"SIGABRT", SIGABRT, 1000 + SIGABRT}),
