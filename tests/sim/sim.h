@@ -55,6 +55,7 @@ struct SimWorld {
 
     // Guards that turn a hang into a failed test.
     int64_t hang_after_ms = 24LL * 3600 * 1000;
+    int64_t hang_after_calls = -1;  // also for loops that never wait; -1: no limit
 };
 
 extern SimWorld sim;

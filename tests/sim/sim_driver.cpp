@@ -61,6 +61,8 @@ void answer(FossilRegs& regs) {
 }  // namespace
 
 void fossil_int14(FossilRegs& regs) {
+    if (sim.hang_after_calls >= 0 && static_cast<int64_t>(sim.calls.size()) >= sim.hang_after_calls)
+        throw SimHang{};
     SimCall call{regs, {}, sim.now_ms};
     answer(regs);
     call.out = regs;
