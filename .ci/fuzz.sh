@@ -7,7 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${root}/build-fuzz"
 seconds="${FUZZ_SECONDS:-20}"
-targets=(fuzz_telnet fuzz_send_text fuzz_show_file fuzz_call fuzz_options)
+targets=(fuzz_telnet fuzz_keys fuzz_send_text fuzz_show_file fuzz_call fuzz_options)
 
 cmake -S "${root}" -B "${build}" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTARNHOLM_FUZZ=ON -DTARNHOLM_TESTS=OFF -DTARNHOLM_BENCH=OFF

@@ -93,6 +93,7 @@ void door_main(int argc, const char* const* argv) {
     door.ansi_mode = static_cast<int16_t>(detect_ansi());
     show_banner();
     host_delay(kBannerPauseMilliseconds);
+    drop_late_answer();
     show_file("WELCOME");
     do {
         if (!door.caller_gone) main_menu();

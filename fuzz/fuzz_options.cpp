@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int64_t kKeyAtMs = 1000;
+constexpr int64_t kKeyAtMs = 5000;  // after the banner's pause, which drops earlier keys
 constexpr size_t kCopiedCharacters = kArgumentCopySize - 1;
 
 struct Reading {

@@ -53,3 +53,11 @@ int detect_ansi() {
     }
     return 0;
 }
+
+void drop_late_answer() {
+    if (door.remote) {
+        fossil_purge_in();
+    } else {
+        host_discard_keys();
+    }
+}

@@ -4,3 +4,8 @@
 
 int detect_ansi();  // 1 when an ESC arrived in time
 void flush_input();
+// Drops what is waiting of an answer that came after the probe's window, or after its
+// first bytes were discarded: read later as keys, the digits of a cursor report would
+// answer the menu for the caller. Run once the banner has been shown and its pause is
+// over, by which time a slow line has delivered the rest.
+void drop_late_answer();

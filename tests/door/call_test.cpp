@@ -96,3 +96,43 @@ TEST(Call, TitleAndRulesAreEquallyWide) {
     EXPECT_EQ(expected::title().size(), 78u);
     EXPECT_EQ(expected::rule().size(), 78u);
 }
+
+namespace {
+
+using namespace expected;
+
+// At 300 bps a cursor report takes a quarter of a second on the line: it may miss the
+// probe's window or be cut by its discard. Either way its digits must not answer the menu.
+TEST(Call, ACursorReportArrivingLateNeverChoosesASelection) {
+    struct LateCase {
+        const char* label;
+        std::vector<std::pair<int64_t, std::string>> answer;
+        bool ansi;
+    };
+    const LateCase cases[] = {
+        {"after the window", {{600, "\x1b[24;1R"}}, false},
+        {"cut by the discard", {{200, "\x1b[2"}, {500, "4;1R"}}, true},
+        {"trickling in",
+         {{300, "\x1b"}, {330, "["}, {360, "2"}, {390, "4;"}, {420, "1"}, {450, "R"}},
+         true},
+    };
+    for (const LateCase& c : cases) {
+        sim_reset();
+        sim_write_file("WELCOME.MSG", "plain\n");
+        for (const auto& [at, bytes] : c.answer) sim_caller_at(at, bytes);
+        sim_caller_at(20'000, "6");
+        EXPECT_EQ(sim_run_door({"/B300", "/P1"}), 6) << c.label;
+        EXPECT_EQ(door.ansi_mode, c.ansi ? 1 : 0) << c.label;
+        EXPECT_EQ(sim_calls_of(kFossilPurgeInput).size(), 1u) << c.label;
+    }
+}
+
+TEST(Call, TheOperatorsKeysDuringTheBannerAreDroppedInLocalMode) {
+    sim_reset();
+    sim_key_at(600, "\x1b[2;1R");  // a local terminal answering late over a slow link
+    sim_key_at(5'000, "2");
+    EXPECT_EQ(sim_run_door({}), 2);
+    EXPECT_EQ(door.ansi_mode, 0);
+}
+
+}  // namespace

@@ -135,7 +135,7 @@ TEST(Waiting, EachPassGivesTheProcessorAwayInsteadOfSpinning) {
 
 TEST(Waiting, NoMultitaskerIsFoundAndAnUnknownMixIsReportedOnEveryPass) {
     sim_reset();
-    sim_key_at(500, "1");
+    sim_key_at(5'000, "1");
     EXPECT_EQ(sim_run_door({}), 1);
     EXPECT_EQ(door.mt_flags, 0);
     EXPECT_EQ(sim.local_output.find("Unrecognized"), std::string::npos);
