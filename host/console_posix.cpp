@@ -55,7 +55,8 @@ void append_text(const char* text) {
 
 void append_glyph(uint8_t byte) {
     char glyph[kCp437MaxUtf8];
-    append(glyph, cp437_to_utf8(byte, glyph));
+    int length = cp437_to_utf8(byte, glyph);
+    append(glyph, length);
 }
 
 // The PC orders colour bits blue, green, red; ANSI orders them red, green, blue.

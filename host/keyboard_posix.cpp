@@ -40,14 +40,16 @@ void decode(const uint8_t* bytes, int length, int64_t now_ms) {
             keyboard.interrupted = true;
             continue;
         }
-        store(keys, key_decoder_feed(keyboard.decoder, bytes[i], now_ms, keys));
+        int decoded = key_decoder_feed(keyboard.decoder, bytes[i], now_ms, keys);
+        store(keys, decoded);
     }
 }
 
 void reach_end() {
     keyboard.at_end = true;
     uint8_t keys[kKeyDecoderMaxOutput];
-    store(keys, key_decoder_flush(keyboard.decoder, keys));
+    int released = key_decoder_flush(keyboard.decoder, keys);
+    store(keys, released);
 }
 
 bool input_ready() {
@@ -87,7 +89,8 @@ void keyboard_pump(int64_t now_ms) {
     while (!keyboard.at_end && read_some(now_ms)) {
     }
     uint8_t keys[kKeyDecoderMaxOutput];
-    store(keys, key_decoder_expire(keyboard.decoder, now_ms, keys));
+    int released = key_decoder_expire(keyboard.decoder, now_ms, keys);
+    store(keys, released);
 }
 
 bool keyboard_has_key() {
