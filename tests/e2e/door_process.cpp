@@ -54,7 +54,7 @@ int pipe_for_parent(int& child_end) {
     if (!launch.directory.empty() && chdir(launch.directory.c_str()) != 0) _exit(126);
     for (const auto& [name, value] : launch.environment) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
-    std::string binary = door_binary();
+    std::string binary = launch.program.empty() ? door_binary() : launch.program;
     argv.push_back(binary.data());
     std::vector<std::string> arguments = launch.arguments;
     for (std::string& a : arguments) argv.push_back(a.data());
@@ -65,7 +65,9 @@ int pipe_for_parent(int& child_end) {
 
 }  // namespace
 
-std::string door_binary() { return TARNHOLM_BINARY; }
+std::string door_binary() {
+    return TARNHOLM_BINARY;
+}
 
 std::string make_door_directory() {
     char pattern[] = "/tmp/tarnholm-e2e-XXXXXX";

@@ -11,6 +11,7 @@
 #include <vector>
 
 struct DoorLaunch {
+    std::string program;  // empty: the built door; otherwise a program that starts it
     std::vector<std::string> arguments;
     std::vector<std::pair<std::string, std::string>> environment;
     std::vector<std::pair<int, int>> descriptors;  // child descriptor <- parent descriptor
@@ -21,7 +22,7 @@ struct DoorLaunch {
 };
 
 class DoorProcess {
-public:
+  public:
     explicit DoorProcess(const DoorLaunch& launch);
     ~DoorProcess();
     DoorProcess(const DoorProcess&) = delete;
@@ -34,7 +35,7 @@ public:
     std::string echo();
     std::string errors();
 
-private:
+  private:
     pid_t pid_ = -1;
     int echo_fd_ = -1;
     int errors_fd_ = -1;
