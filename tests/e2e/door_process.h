@@ -1,7 +1,9 @@
 // Runs the built door as a board would: its own working directory with display files,
-// environment variables naming the port's endpoint, descriptors handed over, and the
-// exit code collected. Reads from the caller's side go through read_until, which gives
-// up after a generous time so that a broken door fails a test instead of hanging it.
+// environment variables naming the port's endpoint, descriptors handed over (no others
+// reach it), and the exit code collected. A launch may name another program that starts
+// the door, such as a listener script. Reads from the caller's side go through
+// read_until, which gives up after a generous time so that a broken door fails a test
+// instead of hanging it.
 #pragma once
 
 #include <sys/types.h>

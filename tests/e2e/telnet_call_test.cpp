@@ -24,13 +24,6 @@ std::string ansi_goodbye() {
     return "Q" + kC1 + "\r\nGoodbye!\r\n" + esc("[0m");
 }
 
-// What a telnet client sends when it sees the door's offer: agreement to all four, and
-// its own window size, which the door is free to refuse.
-std::string client_answers() {
-    return command(kDo, kEcho) + command(kDo, kSga) + command(kDo, kBinary) +
-           command(kWill, kBinary) + command(kWill, kNaws) + naws(80, 24);
-}
-
 DoorLaunch telnet_call(const TcpLine& line, const std::string& dir) {
     DoorLaunch launch;
     launch.arguments = {"/B38400", "/P1"};
@@ -104,14 +97,15 @@ TEST_P(TelnetCallers, WholeCallThroughTheNegotiation) {
 
 INSTANTIATE_TEST_SUITE_P(
     Clients, TelnetCallers,
-    testing::Values(CallCase{"AnswersFirst", client_answers() + "\x1b[24;1R", kIacIac + "3", 3,
-                             ansi_selection('3')},
-                    CallCase{"RepeatsItself", client_answers() + client_answers() + "\x1b[24;1R",
-                             kIacIac + command(kWill, kNaws) + command(kDo, kEcho) + "9", 9,
-                             ansi_selection('9')},
-                    CallCase{"NegotiatesInsideTheAnswer",
-                             "\x1b[24" + client_answers() + ";1" + command(kWill, kNaws) + "R",
-                             kIacIac + "q", 255, ansi_goodbye()}),
+    testing::Values(
+        CallCase{"AnswersFirst", answers_to_the_offer() + "\x1b[24;1R", kIacIac + "3", 3,
+                 ansi_selection('3')},
+        CallCase{"RepeatsItself", answers_to_the_offer() + answers_to_the_offer() + "\x1b[24;1R",
+                 kIacIac + command(kWill, kNaws) + command(kDo, kEcho) + "9", 9,
+                 ansi_selection('9')},
+        CallCase{"NegotiatesInsideTheAnswer",
+                 "\x1b[24" + answers_to_the_offer() + ";1" + command(kWill, kNaws) + "R",
+                 kIacIac + "q", 255, ansi_goodbye()}),
     [](const testing::TestParamInfo<CallCase>& p) { return std::string(p.param.name); });
 
 TEST(TelnetCall, AQuietClientStillGetsTheOfferAndAPlainCall) {
@@ -138,7 +132,7 @@ TEST(TelnetCall, FFhInTheWelcomeScreenIsDoubledOnTheWire) {
     DoorProcess door(telnet_call(line, dir));
     TelnetPeer peer(line.caller);
     ASSERT_TRUE(peer.read_until(kProbe));
-    peer.send(client_answers() + "\x1b[24;1R");
+    peer.send(answers_to_the_offer() + "\x1b[24;1R");
     ASSERT_TRUE(peer.read_until(kPrompt));
     EXPECT_NE(peer.raw().find("\xFF\xFFTarn\xFF\xFF\xFF\xFFholm\xFF\xFF\r\n"), std::string::npos)
         << testing::PrintToString(peer.raw());

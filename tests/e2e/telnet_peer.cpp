@@ -65,6 +65,11 @@ std::string naws(int columns, int rows) {
     return sub + static_cast<char>(kIac) + static_cast<char>(kSe);
 }
 
+std::string answers_to_the_offer() {
+    return command(kDo, kEcho) + command(kDo, kSga) + command(kDo, kBinary) +
+           command(kWill, kBinary) + command(kWill, kNaws) + naws(80, 24);
+}
+
 }  // namespace telnet
 
 TcpLine::TcpLine() {

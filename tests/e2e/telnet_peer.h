@@ -29,6 +29,9 @@ constexpr uint8_t kNaws = 31;
 
 std::string command(uint8_t verb, uint8_t option);  // IAC verb option
 std::string naws(int columns, int rows);            // IAC SB NAWS ... IAC SE
+// What a client sends when it sees the door's offer: agreement to all four options, and
+// its own window size, which the door is free to refuse.
+std::string answers_to_the_offer();
 
 }  // namespace telnet
 
