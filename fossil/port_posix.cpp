@@ -125,7 +125,7 @@ void port_pump(Port& p) {
         p.rx_head = 0;
     }
     uint8_t raw[kPortRxCapacity];
-    while (p.rx_len < kPortRxCapacity) {
+    while (p.rx_len < kPortRxCapacity && !p.lost) {
         ssize_t got = p.endpoint->read_some(raw, kPortRxCapacity - p.rx_len);
         if (got == 0) return;
         if (got < 0) {
@@ -138,12 +138,17 @@ void port_pump(Port& p) {
             p.rx_len += n;
             continue;
         }
+        bool replied = false;
         for (size_t at = 0; at < n; at += kTelnetSlice) {
             size_t k = std::min(kTelnetSlice, n - at);
             p.rx_len += p.codec.receive(raw + at, k, p.rx + p.rx_len);
+            replied = replied || p.codec.reply_size() > 0;
             port_queue(p, p.codec.reply_data(), p.codec.reply_size());
             p.codec.reply_clear();
         }
+        // The answers are the driver's, not the door's: they go out now, so that a purge
+        // of the door's output (09h) cannot take them and leave the caller waiting.
+        if (replied) port_flush(p);
     }
 }
 

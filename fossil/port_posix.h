@@ -2,9 +2,10 @@
 //
 // Received bytes are read ahead without blocking (port_pump), run through the telnet
 // rules when they apply, and wait decoded in `rx`; the codec's replies join the transmit
-// buffer. Transmit collects in `tx` and goes out in port_flush, which waits in poll while
-// a slow caller catches up and drops the buffer when the caller has gone. A port whose
-// caller has gone keeps its descriptors until it is released, without hanging up.
+// buffer, which is then flushed at once. Transmit collects in `tx` and goes out in
+// port_flush, which waits in poll while a slow caller catches up and drops the buffer
+// when the caller has gone. A port whose caller has gone keeps its descriptors until it
+// is released, without hanging up.
 #pragma once
 
 #include <cstddef>

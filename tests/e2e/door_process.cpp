@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -40,6 +41,20 @@ int pipe_for_parent(int& child_end) {
     return fds[0];
 }
 
+// Only what the launch names reaches the door: a caller's line that leaked into it would
+// keep the connection up after the test hung it up.
+void close_the_rest(const std::vector<std::pair<int, int>>& plan) {
+    auto placed = [&plan](int fd) {
+        return std::any_of(plan.begin(), plan.end(), [fd](const auto& p) { return p.first == fd; });
+    };
+    int highest = STDERR_FILENO;
+    for (const auto& [target, source] : plan) highest = std::max(highest, target);
+    for (int fd = STDERR_FILENO + 1; fd < highest; ++fd) {
+        if (!placed(fd)) close(fd);
+    }
+    close_range(static_cast<unsigned>(highest) + 1, ~0U, 0);
+}
+
 [[noreturn]] void exec_child(const DoorLaunch& launch, int out, int err) {
     setsid();  // the test's own terminal never sees the door's signals
     int in = launch.stdin_fd >= 0 ? launch.stdin_fd : open("/dev/null", O_RDONLY);
@@ -51,10 +66,11 @@ int pipe_for_parent(int& child_end) {
     plan.push_back({2, err});
     for (auto& [target, source] : plan) source = fcntl(source, F_DUPFD, 100);
     for (auto& [target, source] : plan) dup2(source, target);
+    close_the_rest(plan);
     if (!launch.directory.empty() && chdir(launch.directory.c_str()) != 0) _exit(126);
     for (const auto& [name, value] : launch.environment) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
-    std::string binary = door_binary();
+    std::string binary = launch.program.empty() ? door_binary() : launch.program;
     argv.push_back(binary.data());
     std::vector<std::string> arguments = launch.arguments;
     for (std::string& a : arguments) argv.push_back(a.data());
@@ -65,7 +81,9 @@ int pipe_for_parent(int& child_end) {
 
 }  // namespace
 
-std::string door_binary() { return TARNHOLM_BINARY; }
+std::string door_binary() {
+    return TARNHOLM_BINARY;
+}
 
 std::string make_door_directory() {
     char pattern[] = "/tmp/tarnholm-e2e-XXXXXX";

@@ -1,7 +1,9 @@
 // Runs the built door as a board would: its own working directory with display files,
-// environment variables naming the port's endpoint, descriptors handed over, and the
-// exit code collected. Reads from the caller's side go through read_until, which gives
-// up after a generous time so that a broken door fails a test instead of hanging it.
+// environment variables naming the port's endpoint, descriptors handed over (no others
+// reach it), and the exit code collected. A launch may name another program that starts
+// the door, such as a listener script. Reads from the caller's side go through
+// read_until, which gives up after a generous time so that a broken door fails a test
+// instead of hanging it.
 #pragma once
 
 #include <sys/types.h>
@@ -11,6 +13,7 @@
 #include <vector>
 
 struct DoorLaunch {
+    std::string program;  // empty: the built door; otherwise a program that starts it
     std::vector<std::string> arguments;
     std::vector<std::pair<std::string, std::string>> environment;
     std::vector<std::pair<int, int>> descriptors;  // child descriptor <- parent descriptor
@@ -21,7 +24,7 @@ struct DoorLaunch {
 };
 
 class DoorProcess {
-public:
+  public:
     explicit DoorProcess(const DoorLaunch& launch);
     ~DoorProcess();
     DoorProcess(const DoorProcess&) = delete;
@@ -34,7 +37,7 @@ public:
     std::string echo();
     std::string errors();
 
-private:
+  private:
     pid_t pid_ = -1;
     int echo_fd_ = -1;
     int errors_fd_ = -1;

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint8_t IAC = 255, DO = 253, WILL = 251, ECHO_OPT = 1, NAWS = 31;
+constexpr uint8_t IAC = 255, DONT = 254, DO = 253, WILL = 251, ECHO_OPT = 1, NAWS = 31;
 
 std::string bytes(std::initializer_list<uint8_t> list) {
     return std::string(list.begin(), list.end());
@@ -100,6 +100,23 @@ TEST_F(TcpTest, ReceivedNegotiationGoesThroughTheCodecAndItsRepliesGoOut) {
     EXPECT_EQ(fossil_call(kFossilPeek).ax, 0xFFFF);
     fossil_driver_flush();
     EXPECT_EQ(read_bytes(client, want_reply.size()), want_reply);
+}
+
+// The probe purges the door's output right after reading the caller's answer, which
+// often arrives together with the client's negotiation.
+TEST_F(TcpTest, PurgingOutputKeepsTheRepliesToNegotiation) {
+    connect_caller();
+    set_port_env(1, "fd:" + std::to_string(served));
+    ASSERT_EQ(fossil_call(kFossilInit).ax, kFossilSignature);
+    fossil_driver_flush();
+    read_bytes(client, offer().size());
+    write_bytes(client, bytes({IAC, WILL, NAWS, 'k'}));
+    EXPECT_EQ(regs_al(fossil_call(kFossilReceive)), 'k');
+    fossil_send("purged");
+    fossil_call(kFossilPurgeOutput);
+    fossil_send("sent");
+    fossil_driver_flush();
+    EXPECT_EQ(read_bytes(client, 7), bytes({IAC, DONT, NAWS}) + "sent");
 }
 
 TEST_F(TcpTest, RawPrefixTurnsTheTelnetRulesOff) {
