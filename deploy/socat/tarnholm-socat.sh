@@ -14,4 +14,7 @@ bin=${TARNHOLM_BIN:-/usr/local/bin/tarnholm}
 
 cd "$dir"
 export TARNHOLM_PORT1=telnet:stdio
-exec socat TCP-LISTEN:"$listen",reuseaddr,fork EXEC:"$bin /B38400 /P1"
+# socat drops a connection at once, with whatever it has not relayed yet, when its
+# program exits with a status other than 0: after a selection the caller would miss the
+# last line. Nothing here acts on the selection, so the shell reports success instead.
+exec socat TCP-LISTEN:"$listen",reuseaddr,fork SYSTEM:"$bin /B38400 /P1; exit 0"

@@ -73,10 +73,6 @@ Listener start_listener(const std::string& dir, int& first) {
 struct Visit {
     std::string keys;
     std::string after_prompt;
-    // socat ends a connection at once when its program exits with a status other than
-    // 0, dropping what it has not relayed yet, so the last line after a selection may be
-    // cut short there. After Q the door has hung up before it exits, so nothing is lost.
-    bool may_be_cut;
 };
 
 // One caller from the offer to the end of the connection.
@@ -89,9 +85,6 @@ void visit(int fd, const Visit& v) {
     peer.send(v.keys);
     EXPECT_TRUE(peer.read_to_end(3000)) << "the connection ends with the door";
     std::string expected = ansi_call_to_the_prompt(kWelcomeSeen) + v.after_prompt;
-    if (v.may_be_cut && peer.data().size() < expected.size()) {
-        expected.resize(std::max(peer.data().size(), expected.size() - v.after_prompt.size()));
-    }
     EXPECT_EQ(peer.data(), expected);
     for (const std::string& offer : {command(kWill, kEcho), command(kWill, kSga),
                                      command(kWill, kBinary), command(kDo, kBinary)}) {
@@ -107,8 +100,8 @@ TEST(SocatService, TheDeployScriptServesOneDoorPerConnection) {
     Listener listener = start_listener(dir, fd);
     ASSERT_GE(fd, 0) << "socat did not listen";
     const Visit visits[] = {
-        {kIacIac + "4", ansi_selection('4'), true},
-        {"q", "Q" + kC1 + "\r\nGoodbye!\r\n" + esc("[0m"), false},
+        {kIacIac + "4", ansi_selection('4')},
+        {"q", "Q" + kC1 + "\r\nGoodbye!\r\n" + esc("[0m")},
     };
     for (const Visit& v : visits) {
         if (fd < 0) fd = connect_loopback(listener.port);
