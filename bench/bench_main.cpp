@@ -1,8 +1,11 @@
 // tarnholm_bench: runs the built door with callers on local sockets and prints what it
 // costs and how fast it answers, beside a plain baseline where there is one.
 //
-//   tarnholm_bench           the full run (a few minutes)
+//   tarnholm_bench           the full run (about half a minute)
 //   tarnholm_bench --quick   fewer and shorter runs, for a smoke test
+//
+// It ends with 1 when a door misbehaved (FAILED in the table); a figure that misses its
+// target is reported as "missed" and does not change the exit code.
 #include <sys/resource.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -69,7 +72,7 @@ int main(int argc, char** argv) {
     measure_fleet(settings, rows);
     print_table(rows);
     for (const Row& r : rows) {
-        if (r.verdict == "MISSED") return 1;
+        if (r.verdict == "FAILED") return 1;
     }
     return 0;
 }

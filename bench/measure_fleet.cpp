@@ -47,10 +47,10 @@ void measure_fleet(const Settings& settings, std::vector<Row>& rows) {
     int n = settings.fleet_size;
     rows.push_back({"peak memory, one door (median)", format("%.0f kB", percentile(t.peaks, 0.5)),
                     "-", "-", "< 4 MiB",
-                    verdict(!t.peaks.empty() && percentile(t.peaks, 0.5) < 4096)});
+                    verdict(!t.peaks.empty(), percentile(t.peaks, 0.5) < 4096)});
     rows.push_back({format("%d doors at once: right exit codes", n),
                     format("%d of %d", t.right_exits, n), "-", "-", format("%d", n),
-                    verdict(t.right_exits == n)});
+                    verdict(t.right_exits == n, true)});
     rows.push_back({"  reached the menu", format("%d of %d", t.at_menu, n), "-", "-", "", ""});
     rows.push_back({"  wall time, start to last exit", format("%.2f s", (ended - started) / 1e9),
                     "-", "-", "", ""});

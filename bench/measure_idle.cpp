@@ -62,7 +62,7 @@ void measure_idle(const Settings& settings, std::vector<Row>& rows) {
     std::vector<FleetDoor> one = start_fleet(directory, 1);
     std::string measure = format("CPU at the menu (%d s idle)", settings.idle_seconds);
     if (!drive_to_prompt(one, 10000)) {
-        rows.push_back({measure, "no prompt", "-", "-", "< 0.1 %", verdict(false)});
+        rows.push_back({measure, "no prompt", "-", "-", "< 0.1 %", verdict(false, false)});
         finish_fleet(one, "", 1000);
         remove_directory(directory);
         return;
@@ -82,7 +82,7 @@ void measure_idle(const Settings& settings, std::vector<Row>& rows) {
     bool ok = before.cpu_ns >= 0 && one[0].exit_code == 1;
     rows.push_back({measure, ok ? format("%.4f %% of a core", share) : "unreadable",
                     format("%.4f %% (poll loop)", base), format("%.1fx", share / base), "< 0.1 %",
-                    verdict(ok && share < 0.1)});
+                    verdict(ok, share < 0.1)});
     double seconds = static_cast<double>(after.at_ns - before.at_ns) / 1e9;
     rows.push_back(
         {"  wake-ups at the menu",

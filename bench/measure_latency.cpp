@@ -104,7 +104,7 @@ void measure_latency(const Settings& settings, std::vector<Row>& rows) {
     bool ok = s.failures == 0 && !s.echo_ns.empty();
     rows.push_back({"key to echo, median (" + calls + ")", ok ? ms(median) : "failed",
                     ms(base_median), format("%.1fx", median / base_median), "< 1 ms",
-                    verdict(ok && median < 1e6)});
+                    verdict(ok, median < 1e6)});
     rows.push_back({"key to echo, 99th percentile", ms(percentile(s.echo_ns, 0.99)),
                     ms(percentile(base, 0.99)), "-", "", ""});
     rows.push_back(
@@ -112,7 +112,7 @@ void measure_latency(const Settings& settings, std::vector<Row>& rows) {
     rows.push_back(
         {"probe answer to banner, max", ms(percentile(s.banner_ns, 1.0)), "-", "-", "", ""});
     if (s.failures > 0) {
-        rows.push_back(
-            {"  calls that went wrong", format("%d", s.failures), "-", "-", "0", verdict(false)});
+        rows.push_back({"  calls that went wrong", format("%d", s.failures), "-", "-", "0",
+                        verdict(false, false)});
     }
 }

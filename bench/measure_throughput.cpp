@@ -131,7 +131,7 @@ void add_row(const char* where, const Transfer& door, const Transfer& copy,
     rows.push_back({format("display, echo to %s", where),
                     door.complete ? format("%.1f MB/s", door.mb_per_s()) : "failed",
                     format("%.1f MB/s", copy.mb_per_s()), format("%.2f", ratio), ">= 0.5",
-                    verdict(door.complete && ratio >= 0.5)});
+                    verdict(door.complete, ratio >= 0.5)});
     double busy = door.last_ns > door.first_ns ? 100.0 * static_cast<double>(door.door_cpu_ns) /
                                                      (door.last_ns - door.first_ns)
                                                : 0;
@@ -159,6 +159,6 @@ void measure_throughput(const Settings& settings, std::vector<Row>& rows) {
         {"  echo bytes read from the pipe", format("%ld", echoed.echo_bytes), "-", "-", "", ""});
     rows.push_back({format("peak memory, door showing %d MiB", settings.welcome_mib),
                     format("%ld kB", peak_kb), "-", "-", "< 4 MiB",
-                    verdict(peak_kb > 0 && peak_kb < 4096)});
+                    verdict(peak_kb > 0, peak_kb < 4096)});
     remove_directory(directory);
 }

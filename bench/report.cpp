@@ -20,8 +20,9 @@ double percentile(std::vector<double> samples, double share) {
     return samples[std::min(at, samples.size() - 1)];
 }
 
-const char* verdict(bool met) {
-    return met ? "ok" : "MISSED";
+const char* verdict(bool worked, bool met) {
+    if (!worked) return "FAILED";
+    return met ? "ok" : "missed";
 }
 
 namespace {

@@ -21,11 +21,13 @@ struct Row {
     std::string baseline;  // "-" when there is none
     std::string ratio;     // door relative to the baseline, where that means something
     std::string target;
-    std::string verdict;  // "ok", "MISSED" or "" without a target
+    std::string verdict;  // "ok", "missed", "FAILED" or "" without a target
 };
 
 std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 // The value below which `share` (0..1) of the samples lie; 0 for no samples.
 double percentile(std::vector<double> samples, double share);
-const char* verdict(bool met);
+// FAILED when the door did not do what the measurement needs (no prompt, a wrong exit
+// code), else whether the figure meets its target.
+const char* verdict(bool worked, bool met);
 void print_table(const std::vector<Row>& rows);
