@@ -50,7 +50,8 @@ uint16_t status(const Port& p, bool carrier) {
     return static_cast<uint16_t>(line << 8 | modem);
 }
 
-void init(FossilRegs& r, int index) {
+// Kept out of line: its strings would otherwise make every call pay for their stack frame.
+[[gnu::noinline]] void init(FossilRegs& r, int index) {
     Port& p = port_for(index);
     if (&p == &g_nowhere) {
         std::string line = "tarnholm: port " + std::to_string(index + 1) +
@@ -117,6 +118,13 @@ void receive(FossilRegs& r, Port& p) {
 }  // namespace
 
 void fossil_int14(FossilRegs& r) {
+    // The door sends every byte with its own call: that one is answered first.
+    if (regs_ah(r) == kFossilTransmit) {
+        Port& p = ready_port(r.dx);
+        port_transmit(p, regs_al(r));
+        r.ax = status(p, port_has_carrier_now(p));
+        return;
+    }
     int index = r.dx;
     uint8_t al = regs_al(r);
     switch (regs_ah(r)) {
@@ -182,6 +190,8 @@ int fossil_driver_poll_fds(pollfd* fds, int max) {
     for (Port& p : g_ports) {
         if (n == max) break;
         if (!port_has_carrier_now(p) || p.rx_len > 0) continue;
+        // The host sleeps on these next; whatever woke it, the port is read afterwards.
+        port_wake(p);
         fds[n++] = pollfd{p.endpoint->read_fd(), POLLIN, 0};
     }
     return n;

@@ -3,11 +3,40 @@
 #include "fossil/endpoint_posix.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+
+namespace {
+
+std::atomic<unsigned> g_input_signals{0};
+
+void note_input(int) {
+    g_input_signals.fetch_add(1, std::memory_order_relaxed);
+}
+
+// SA_RESTART: a signal in the middle of a read or write of ours must not end it. The
+// mask comes from whoever started us, so SIGIO is let through explicitly.
+bool catch_sigio() {
+    static bool caught = false;
+    if (caught) return true;
+    struct sigaction action = {};
+    action.sa_handler = note_input;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigset_t io;
+    sigemptyset(&io);
+    sigaddset(&io, SIGIO);
+    caught =
+        sigaction(SIGIO, &action, nullptr) == 0 && pthread_sigmask(SIG_UNBLOCK, &io, nullptr) == 0;
+    return caught;
+}
+
+}  // namespace
 
 ssize_t Endpoint::read_some(uint8_t* buf, size_t n) {
     for (;;) {
@@ -48,6 +77,19 @@ int endpoint_make_nonblocking(int fd) {
     int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     return flags;
+}
+
+// The owner is left as set when we let go: with O_ASYNC off again it has no effect.
+bool endpoint_signal_input(int fd) {
+    if (!catch_sigio()) return false;
+    f_owner_ex owner{F_OWNER_TID, gettid()};
+    int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && fcntl(fd, F_SETOWN_EX, &owner) == 0 &&
+           fcntl(fd, F_SETFL, flags | O_ASYNC) == 0;
+}
+
+unsigned endpoint_input_signals() {
+    return g_input_signals.load(std::memory_order_relaxed);
 }
 
 namespace {

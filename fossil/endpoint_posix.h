@@ -34,6 +34,11 @@ class Endpoint {
     // Bytes written (> 0), 0 when the line is full, -1 when the caller is gone.
     ssize_t write_some(const uint8_t* buf, size_t n);
 
+    // True when the kernel raises SIGIO on each arrival of input and at the end of the
+    // stream (endpoint_signal_input), so a read that found nothing need not be repeated
+    // before the next signal.
+    bool signals_input() const { return signals_input_; }
+
     // Carrier beyond "the descriptor is still good": DCD on a line with modem lines.
     virtual bool carrier() { return true; }
     virtual void set_rate_code(uint8_t) {}
@@ -49,6 +54,7 @@ class Endpoint {
 
   protected:
     bool socket_ = false;  // write with send(MSG_NOSIGNAL)
+    bool signals_input_ = false;
     int rfd_;
     int wfd_;
 };
@@ -77,3 +83,7 @@ void endpoint_close_fd(int fd);
 // board through the open file description).
 void endpoint_restore_flags(int fd, int flags);
 int endpoint_make_nonblocking(int fd);  // returns the previous flags, or -1
+// Asks for SIGIO to this thread whenever input arrives on `fd` (O_ASYNC, undone with the
+// saved flags); each one counts in endpoint_input_signals. False when that is not to be had.
+bool endpoint_signal_input(int fd);
+unsigned endpoint_input_signals();

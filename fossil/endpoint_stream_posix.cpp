@@ -18,6 +18,8 @@ class StreamEndpoint : public Endpoint {
   public:
     StreamEndpoint(int rfd, int wfd, bool owned, bool socket) : Endpoint(rfd, wfd), owned_(owned) {
         socket_ = socket;
+        // Sockets and pipes raise SIGIO for data and for the end of the stream alike.
+        signals_input_ = endpoint_signal_input(rfd);
     }
     void keep_flags(int rflags, int wflags) {
         rflags_ = rflags;

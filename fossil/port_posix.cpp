@@ -101,6 +101,7 @@ void port_release(Port& p) {
     p.offered = false;
     p.codec = TelnetCodec{};
     p.rx_head = p.rx_len = 0;
+    p.dry = false;
     p.tx_len = 0;
 }
 
@@ -118,16 +119,28 @@ bool port_has_carrier(Port& p) {
     return port_has_carrier_now(p) && p.endpoint->carrier();
 }
 
+void port_wake(Port& p) {
+    p.dry = false;
+}
+
 void port_pump(Port& p) {
     if (!p.endpoint || p.lost) return;
+    if (p.dry && p.endpoint->signals_input() && endpoint_input_signals() == p.dry_mark) return;
+    p.dry = false;
     if (p.rx_head > 0) {
         memmove(p.rx, p.rx + p.rx_head, p.rx_len);
         p.rx_head = 0;
     }
     uint8_t raw[kPortRxCapacity];
     while (p.rx_len < kPortRxCapacity && !p.lost) {
+        // Taken before the read: a signal for input that the read misses changes it.
+        unsigned mark = endpoint_input_signals();
         ssize_t got = p.endpoint->read_some(raw, kPortRxCapacity - p.rx_len);
-        if (got == 0) return;
+        if (got == 0) {
+            p.dry = true;
+            p.dry_mark = mark;
+            return;
+        }
         if (got < 0) {
             port_lose(p);
             return;
@@ -164,6 +177,10 @@ void port_queue(Port& p, const uint8_t* data, size_t n) {
 }
 
 void port_transmit(Port& p, uint8_t byte) {
+    if (!p.telnet && p.tx_len < kPortTxCapacity && port_has_carrier_now(p)) {
+        p.tx[p.tx_len++] = byte;
+        return;
+    }
     if (!p.telnet) {
         port_queue(p, &byte, 1);
         return;
@@ -193,6 +210,7 @@ bool port_wait_byte(Port& p) {
         port_flush(p);
         pollfd pfd{p.endpoint->read_fd(), POLLIN, 0};
         poll(&pfd, 1, kWaitSliceMs);
+        port_wake(p);
     }
 }
 

@@ -28,6 +28,9 @@ struct Port {
     uint8_t rx[kPortRxCapacity];
     size_t rx_head = 0;
     size_t rx_len = 0;
+    // The last read found nothing, and no input signal has come since `dry_mark`.
+    bool dry = false;
+    unsigned dry_mark = 0;
     uint8_t tx[kPortTxCapacity];
     size_t tx_len = 0;
 };
@@ -41,7 +44,11 @@ void port_forget_drop();
 bool port_open(Port& p, int index);
 void port_release(Port& p);  // lets go without hanging up and forgets the port
 
+// Reads what is waiting. On an endpoint that signals input, a port found dry is not read
+// again until a signal has come or port_wake marks it, which saves the door a system call
+// per displayed line (it asks for carrier and for a key on every one).
 void port_pump(Port& p);
+void port_wake(Port& p);
 // Carrier as the line watch sees it: reads what is waiting first, so that an end of file
 // is noticed here. port_has_carrier_now is the cheap form, without system calls.
 bool port_has_carrier(Port& p);

@@ -268,6 +268,45 @@ int stdio_child(int in, int out, int release) {
     return 0;
 }
 
+// A port whose last read found nothing is read again only once the kernel signals input:
+// the caller's next byte, and its hanging up, must still be seen without the door waiting.
+TEST_F(DriverTest, InputAndHangUpAfterAnEmptyReadAreSeenWithoutAWait) {
+    struct Case {
+        const char* name;
+        bool socket;
+        bool hang_up;
+    };
+    const Case cases[] = {{"socket, byte", true, false},
+                          {"socket, hang-up", true, true},
+                          {"pipe, byte", false, false},
+                          {"pipe, hang-up", false, true}};
+    for (const Case& c : cases) {
+        int ends[2];  // [0] the door's, [1] the caller's
+        ASSERT_EQ(c.socket ? socketpair(AF_UNIX, SOCK_STREAM, 0, ends) : pipe(ends), 0);
+        set_port_env(1, "fd:" + std::to_string(ends[0]));
+        fossil_call(kFossilInit);
+        EXPECT_EQ(fossil_call(kFossilPeek).ax, 0xFFFF) << c.name;
+        std::thread caller([&] {
+            if (c.hang_up) {
+                close(ends[1]);
+            } else {
+                write_bytes(ends[1], "z");
+            }
+        });
+        caller.join();
+        // The signal may land a moment after the caller's write returns; this is a hang guard.
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        bool seen = false;
+        while (!seen && std::chrono::steady_clock::now() < give_up) {
+            seen = c.hang_up ? !fossil_carrier_on() : fossil_call(kFossilPeek).ax == 'z';
+        }
+        EXPECT_TRUE(seen) << c.name;
+        fossil_driver_reset();
+        if (!c.hang_up) close(ends[1]);
+        if (fd_is_open(ends[0])) close(ends[0]);
+    }
+}
+
 TEST_F(DriverTest, StdioOverAPipePairCarriesTheCallAndHangsUpByClosing) {
     int to_door[2], from_door[2], release[2];
     ASSERT_EQ(pipe(to_door), 0);
