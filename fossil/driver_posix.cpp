@@ -213,7 +213,12 @@ bool fossil_driver_caller_on_stdio(int index) {
     const char* env = getenv(var.c_str());
     EndpointSpec spec;
     std::string error;
-    return env && parse_endpoint(env, spec, error) && spec.kind == EndpointKind::kStdio;
+    if (!env || !parse_endpoint(env, spec, error)) return false;
+    // fd:0 and fd:1 name the standard streams too: the host must not read the caller's
+    // bytes as keys or write its echo to the caller.
+    return spec.kind == EndpointKind::kStdio ||
+           (spec.kind == EndpointKind::kFd &&
+            (spec.fd == STDIN_FILENO || spec.fd == STDOUT_FILENO));
 }
 
 bool fossil_driver_any_port_open() {

@@ -112,9 +112,9 @@ TEST_F(DriverTest, CallerOnStdioReadsOnlyTheEnvironment) {
         const char* value;  // nullptr: unset
         bool stdio;
     };
-    const Case cases[] = {{"stdio", true}, {"telnet:stdio", true}, {"raw:stdio", true},
-                          {"fd:0", false}, {"/dev/tty", false},    {"stdio@9600", false},
-                          {nullptr, false}};
+    const Case cases[] = {{"stdio", true},     {"telnet:stdio", true}, {"raw:stdio", true},
+                          {"fd:0", true},      {"telnet:fd:1", true},  {"fd:3", false},
+                          {"/dev/tty", false}, {"stdio@9600", false},  {nullptr, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(unset)");
         if (c.value) {
