@@ -13,7 +13,9 @@ namespace {
 
 using namespace expected;
 
-const std::string kWelcome = "\x1b[1;36mTarn\x03" "5 and holm\n\xB0\xB1\xB2\r\n";
+const std::string kWelcome =
+    "\x1b[1;36mTarn\x03"
+    "5 and holm\n\xB0\xB1\xB2\r\n";
 const std::string kWelcomeSeen = "\x1b[1;36mTarn" + kC5 + " and holm\r\n\xB0\xB1\xB2\r\n";
 
 struct Caller {
@@ -86,22 +88,25 @@ TEST(RawCall, ACallerWhoClosesAtTheMenuEndsTheRun) {
     EXPECT_EQ(door.wait_exit(2000), 255);
 }
 
-TEST(RawCall, StdioCallerHasNoLocalEcho) {
-    std::string dir = make_door_directory();
-    write_file(dir + "/WELCOME.MSG", "plain\n");
-    Caller line;
-    DoorLaunch launch = socket_call(line, dir);
-    launch.environment = {{"TARNHOLM_PORT1", "stdio"}};
-    launch.descriptors.clear();
-    launch.stdin_fd = line.board;
-    launch.stdout_fd = line.board;
-    DoorProcess door(launch);
-    std::string got;
-    ASSERT_TRUE(read_until(line.caller, got, "SELECT: "));
-    write_all(line.caller, "7");
-    EXPECT_EQ(door.wait_exit(), 7);
-    read_until(line.caller, got, "never", 200);
-    EXPECT_EQ(got, plain_call_to_the_prompt("plain\r\n") + "7\r\nLoading selection 7...\r\n");
+TEST(RawCall, CallerOnTheStandardStreamsHasNoLocalEcho) {
+    for (const char* endpoint : {"stdio", "fd:0"}) {
+        SCOPED_TRACE(endpoint);
+        std::string dir = make_door_directory();
+        write_file(dir + "/WELCOME.MSG", "plain\n");
+        Caller line;
+        DoorLaunch launch = socket_call(line, dir);
+        launch.environment = {{"TARNHOLM_PORT1", endpoint}};
+        launch.descriptors.clear();
+        launch.stdin_fd = line.board;
+        launch.stdout_fd = line.board;
+        DoorProcess door(launch);
+        std::string got;
+        ASSERT_TRUE(read_until(line.caller, got, "SELECT: "));
+        write_all(line.caller, "7");
+        EXPECT_EQ(door.wait_exit(), 7);
+        read_until(line.caller, got, "never", 200);
+        EXPECT_EQ(got, plain_call_to_the_prompt("plain\r\n") + "7\r\nLoading selection 7...\r\n");
+    }
 }
 
 TEST(RawCall, PortThatCannotBeOpened) {
