@@ -13,8 +13,12 @@ struct FossilRegs {
     uint16_t ax, bx, cx, dx, si, di;
 };
 
-inline uint8_t regs_ah(const FossilRegs& r) { return static_cast<uint8_t>(r.ax >> 8); }
-inline uint8_t regs_al(const FossilRegs& r) { return static_cast<uint8_t>(r.ax & 0xFF); }
+inline uint8_t regs_ah(const FossilRegs& r) {
+    return static_cast<uint8_t>(r.ax >> 8);
+}
+inline uint8_t regs_al(const FossilRegs& r) {
+    return static_cast<uint8_t>(r.ax & 0xFF);
+}
 inline void regs_set_ah(FossilRegs& r, uint8_t v) {
     r.ax = static_cast<uint16_t>((r.ax & 0x00FF) | (v << 8));
 }

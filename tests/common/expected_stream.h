@@ -6,15 +6,21 @@
 
 namespace expected {
 
-inline std::string esc(const std::string& rest) { return "\x1b" + rest; }
-inline std::string color(const std::string& seqs) { return esc("[0m") + seqs; }
+inline std::string esc(const std::string& rest) {
+    return "\x1b" + rest;
+}
+inline std::string color(const std::string& seqs) {
+    return esc("[0m") + seqs;
+}
 
 inline const std::string kC1 = color(esc("[1m") + esc("[36m"));
 inline const std::string kC3 = color(esc("[1m") + esc("[35m"));
 inline const std::string kC4 = color(esc("[1m") + esc("[44m") + esc("[37m"));
 inline const std::string kC5 = color(esc("[32m"));
 
-inline std::string rule() { return std::string(78, '\xC4'); }
+inline std::string rule() {
+    return std::string(78, '\xC4');
+}
 
 inline std::string title() {
     return std::string(15, ' ') + "TARNHOLM   v1.0  (c) 2026 The TARNHOLM developers" +
@@ -22,17 +28,16 @@ inline std::string title() {
 }
 
 inline std::string ansi_mode_line() {
-    return "Detecting " + kC1 + "A" + color(esc("[35m")) + "N" + kC3 + "S" + kC4 + "I" + kC5 +
-           "." + color(esc("[1m") + esc("[31m")) + "." + color(esc("[1m") + esc("[34m")) + "." +
-           color(esc("[1m") + esc("[33m")) + "." + color(esc("[34m")) + "." + esc("[0m") +
-           "\r\n\r";
+    return "Detecting " + kC1 + "A" + color(esc("[35m")) + "N" + kC3 + "S" + kC4 + "I" + kC5 + "." +
+           color(esc("[1m") + esc("[31m")) + "." + color(esc("[1m") + esc("[34m")) + "." +
+           color(esc("[1m") + esc("[33m")) + "." + color(esc("[34m")) + "." + esc("[0m") + "\r\n\r";
 }
 
 // From the probe to the menu's prompt; `welcome` is the welcome file as the caller sees it.
 inline std::string ansi_call_to_the_prompt(const std::string& welcome) {
-    return esc("[6n") + "\r\nTARNHOLM v1.0\r\n" + ansi_mode_line() + "\r\n" + welcome +
-           esc("[0m") + kC1 + "\r\n\r" + rule() + kC4 + "\r\n\r" + title() + "\r\n\r" + kC1 +
-           rule() + "\r\n" + kC3 + "SELECT: ";
+    return esc("[6n") + "\r\nTARNHOLM v1.0\r\n" + ansi_mode_line() + "\r\n" + welcome + esc("[0m") +
+           kC1 + "\r\n\r" + rule() + kC4 + "\r\n\r" + title() + "\r\n\r" + kC1 + rule() + "\r\n" +
+           kC3 + "SELECT: ";
 }
 
 inline std::string plain_call_to_the_prompt(const std::string& welcome) {
@@ -44,6 +49,8 @@ inline std::string ansi_selection(char digit) {
     return std::string(1, digit) + kC1 + "\r\nLoading selection " + digit + "...\r\n" + esc("[0m");
 }
 
-inline std::string plain_goodbye() { return "Q\r\nGoodbye!\r\n\r+++ATH\r"; }
+inline std::string plain_goodbye() {
+    return "Q\r\nGoodbye!\r\n\r+++ATH\r";
+}
 
 }  // namespace expected

@@ -144,7 +144,8 @@ TEST(Waiting, NoMultitaskerIsFoundAndAnUnknownMixIsReportedOnEveryPass) {
     door.mt_flags = 5;
     sim_key_at(250, "k");
     get_key();
-    EXPECT_EQ(sim.local_output, "Unrecognized multitaskerUnrecognized multitaskerUnrecognized multitasker");
+    EXPECT_EQ(sim.local_output,
+              "Unrecognized multitaskerUnrecognized multitaskerUnrecognized multitasker");
 }
 
 }  // namespace
