@@ -211,14 +211,14 @@ void fossil_driver_flush() {
 bool fossil_driver_caller_on_stdio(int index) {
     std::string var = "TARNHOLM_PORT" + std::to_string(index + 1);
     const char* env = getenv(var.c_str());
-    EndpointSpec spec;
+    EndpointAddress address;
     std::string error;
-    if (!env || !parse_endpoint(env, spec, error)) return false;
+    if (!env || !parse_endpoint(env, address, error)) return false;
     // fd:0 and fd:1 name the standard streams too: the host must not read the caller's
     // bytes as keys or write its echo to the caller.
-    return spec.kind == EndpointKind::kStdio ||
-           (spec.kind == EndpointKind::kFd &&
-            (spec.fd == STDIN_FILENO || spec.fd == STDOUT_FILENO));
+    return address.kind == EndpointKind::kStdio ||
+           (address.kind == EndpointKind::kFd &&
+            (address.fd == STDIN_FILENO || address.fd == STDOUT_FILENO));
 }
 
 bool fossil_driver_any_port_open() {

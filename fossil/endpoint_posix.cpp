@@ -1,5 +1,5 @@
 // What all endpoints share: moving bytes without blocking, letting go of descriptors, and
-// the choice of endpoint for a parsed spec.
+// the choice of endpoint for a parsed address.
 #include "fossil/endpoint_posix.h"
 
 #include <fcntl.h>
@@ -123,16 +123,16 @@ OpenedEndpoint open_stdio(ModemLines& modem) {
 
 }  // namespace
 
-OpenedEndpoint open_endpoint(const EndpointSpec& spec, ModemLines& modem) {
-    switch (spec.kind) {
+OpenedEndpoint open_endpoint(const EndpointAddress& address, ModemLines& modem) {
+    switch (address.kind) {
         case EndpointKind::kSerial:
-            return open_serial_path(spec, modem);
+            return open_serial_path(address, modem);
         case EndpointKind::kFd:
-            return open_inherited(spec.fd, modem);
+            return open_inherited(address.fd, modem);
         case EndpointKind::kStdio:
             return open_stdio(modem);
         case EndpointKind::kTcp:
-            return open_tcp(spec);
+            return open_tcp(address);
     }
     return failed("unknown endpoint");
 }

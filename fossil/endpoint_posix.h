@@ -5,7 +5,7 @@
 // control mean for its kind. Two files make them: endpoint_serial_posix.cpp for terminal
 // lines (a path, or an inherited descriptor that is a terminal) and
 // endpoint_stream_posix.cpp for sockets and pipes (fd:N, stdio, tcp:HOST:PORT).
-// open_endpoint picks between them from an EndpointSpec.
+// open_endpoint picks between them from an EndpointAddress.
 #pragma once
 
 #include <sys/types.h>
@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "fossil/endpoint_spec.h"
+#include "fossil/endpoint_address.h"
 
 class ModemLines;
 
@@ -65,16 +65,16 @@ struct OpenedEndpoint {
     std::string reason;       // why it failed, when `endpoint` is empty
 };
 
-OpenedEndpoint open_endpoint(const EndpointSpec& spec, ModemLines& modem);
+OpenedEndpoint open_endpoint(const EndpointAddress& address, ModemLines& modem);
 
 // Made by endpoint_serial_posix.cpp: a line opened by path, or a terminal the board left
 // open (`adopted`: its settings are put back on release, its rate left alone).
-OpenedEndpoint open_serial_path(const EndpointSpec& spec, ModemLines& modem);
+OpenedEndpoint open_serial_path(const EndpointAddress& address, ModemLines& modem);
 OpenedEndpoint adopt_terminal(int read_fd, int write_fd, ModemLines& modem);
 // Made by endpoint_stream_posix.cpp: a socket or pipe the board left open (`owned`: ours
 // to close, unlike standard input and output), or a connection to a local relay.
 OpenedEndpoint adopt_stream(int read_fd, int write_fd, bool owned);
-OpenedEndpoint open_tcp(const EndpointSpec& spec);
+OpenedEndpoint open_tcp(const EndpointAddress& address);
 
 // Closes `fd`; standard input and output are pointed at /dev/null instead, so that the
 // numbers are not handed out again by a later open.

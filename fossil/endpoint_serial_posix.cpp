@@ -135,8 +135,8 @@ OpenedEndpoint failed(const char* what, int err) {
 
 }  // namespace
 
-OpenedEndpoint open_serial_path(const EndpointSpec& spec, ModemLines& modem) {
-    int fd = open(spec.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+OpenedEndpoint open_serial_path(const EndpointAddress& address, ModemLines& modem) {
+    int fd = open(address.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return failed("cannot open", errno);
     termios t;
     if (!isatty(fd) || tcgetattr(fd, &t) < 0) {
@@ -147,7 +147,7 @@ OpenedEndpoint open_serial_path(const EndpointSpec& spec, ModemLines& modem) {
     }
     make_raw(t);
     speed_t speed;
-    if (spec.locked_rate != 0 && speed_for(spec.locked_rate, speed)) {
+    if (address.locked_rate != 0 && speed_for(address.locked_rate, speed)) {
         cfsetispeed(&t, speed);
         cfsetospeed(&t, speed);
     }
@@ -157,7 +157,7 @@ OpenedEndpoint open_serial_path(const EndpointSpec& spec, ModemLines& modem) {
         return failed("cannot set up the line", err);
     }
     auto line = std::make_unique<TerminalEndpoint>(fd, fd, modem);
-    if (spec.locked_rate != 0) line->lock_rate();
+    if (address.locked_rate != 0) line->lock_rate();
     OpenedEndpoint result;
     result.endpoint = std::move(line);
     return result;

@@ -99,16 +99,16 @@ OpenedEndpoint adopt_stream(int rfd, int wfd, bool owned) {
     return result;
 }
 
-OpenedEndpoint open_tcp(const EndpointSpec& spec) {
+OpenedEndpoint open_tcp(const EndpointAddress& address) {
     OpenedEndpoint result;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* list = nullptr;
-    std::string port = std::to_string(spec.tcp_port);
-    int rc = getaddrinfo(spec.path.c_str(), port.c_str(), &hints, &list);
+    std::string port = std::to_string(address.tcp_port);
+    int rc = getaddrinfo(address.path.c_str(), port.c_str(), &hints, &list);
     if (rc != 0) {
-        result.reason = std::string("cannot resolve ") + spec.path + ": " + gai_strerror(rc);
+        result.reason = std::string("cannot resolve ") + address.path + ": " + gai_strerror(rc);
         return result;
     }
     int err = 0;

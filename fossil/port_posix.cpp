@@ -73,22 +73,22 @@ bool port_open(Port& p, int index) {
     const char* env = getenv(var.c_str());
     std::string text = env ? env : default_endpoint(index);
     std::string where = env ? var + "=" + text : text + ", " + var + " not set";
-    EndpointSpec spec;
+    EndpointAddress address;
     std::string error;
-    if (!parse_endpoint(text, spec, error)) {
+    if (!parse_endpoint(text, address, error)) {
         report(index, where, "bad endpoint: " + error);
         return false;
     }
     signal(SIGPIPE, SIG_IGN);  // a vanished caller is carrier loss, never the end of us
-    OpenedEndpoint opened = open_endpoint(spec, g_modem ? *g_modem : modem_lines_posix());
+    OpenedEndpoint opened = open_endpoint(address, g_modem ? *g_modem : modem_lines_posix());
     if (!opened.endpoint) {
         report(index, where, opened.reason);
         return false;
     }
     p.endpoint = std::move(opened.endpoint);
     p.telnet =
-        spec.telnet == TelnetMode::kOn ||
-        (spec.telnet == TelnetMode::kAuto && spec.kind == EndpointKind::kFd && opened.tcp_socket);
+        address.telnet == TelnetMode::kOn ||
+        (address.telnet == TelnetMode::kAuto && address.kind == EndpointKind::kFd && opened.tcp_socket);
     return true;
 }
 

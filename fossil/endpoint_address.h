@@ -14,7 +14,7 @@
 enum class EndpointKind { kSerial, kFd, kStdio, kTcp };
 enum class TelnetMode { kAuto, kOn, kOff };
 
-struct EndpointSpec {
+struct EndpointAddress {
     EndpointKind kind = EndpointKind::kSerial;
     TelnetMode telnet = TelnetMode::kAuto;
     std::string path;         // serial line path, or the TCP host
@@ -24,7 +24,7 @@ struct EndpointSpec {
 };
 
 // Fills `out` and returns true, or returns false with a short reason in `error`.
-bool parse_endpoint(std::string_view text, EndpointSpec& out, std::string& error);
+bool parse_endpoint(std::string_view text, EndpointAddress& out, std::string& error);
 
 // True when `rate` is one a serial line can be locked at.
 bool endpoint_rate_supported(int32_t rate);

@@ -1,4 +1,4 @@
-#include "fossil/endpoint_spec.h"
+#include "fossil/endpoint_address.h"
 
 #include <charconv>
 
@@ -20,7 +20,7 @@ bool strip_prefix(std::string_view& text, std::string_view prefix) {
     return true;
 }
 
-bool parse_fd(std::string_view text, EndpointSpec& out, std::string& error) {
+bool parse_fd(std::string_view text, EndpointAddress& out, std::string& error) {
     int64_t fd = 0;
     if (!parse_number(text, 0, 65535, fd)) {
         error = "fd: needs a descriptor number";
@@ -31,7 +31,7 @@ bool parse_fd(std::string_view text, EndpointSpec& out, std::string& error) {
     return true;
 }
 
-bool parse_tcp(std::string_view text, EndpointSpec& out, std::string& error) {
+bool parse_tcp(std::string_view text, EndpointAddress& out, std::string& error) {
     size_t colon = text.rfind(':');
     int64_t port = 0;
     if (colon == std::string_view::npos || !parse_number(text.substr(colon + 1), 1, 65535, port)) {
@@ -52,7 +52,7 @@ bool parse_tcp(std::string_view text, EndpointSpec& out, std::string& error) {
     return true;
 }
 
-bool parse_serial(std::string_view text, EndpointSpec& out, std::string& error) {
+bool parse_serial(std::string_view text, EndpointAddress& out, std::string& error) {
     size_t at = text.rfind('@');
     if (at != std::string_view::npos) {
         int64_t rate = 0;
@@ -82,8 +82,8 @@ bool endpoint_rate_supported(int32_t rate) {
     return false;
 }
 
-bool parse_endpoint(std::string_view text, EndpointSpec& out, std::string& error) {
-    out = EndpointSpec{};
+bool parse_endpoint(std::string_view text, EndpointAddress& out, std::string& error) {
+    out = EndpointAddress{};
     if (strip_prefix(text, "telnet:")) {
         out.telnet = TelnetMode::kOn;
     } else if (strip_prefix(text, "raw:")) {

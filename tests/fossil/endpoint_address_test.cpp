@@ -1,10 +1,10 @@
-#include "fossil/endpoint_spec.h"
+#include "fossil/endpoint_address.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct SpecCase {
+struct AddressCase {
     const char* text;
     bool ok;
     EndpointKind kind;
@@ -23,7 +23,7 @@ constexpr TelnetMode AUTO = TelnetMode::kAuto;
 constexpr TelnetMode ON = TelnetMode::kOn;
 constexpr TelnetMode OFF = TelnetMode::kOff;
 
-const SpecCase kCases[] = {
+const AddressCase kCases[] = {
     {"/dev/ttyS0", true, S, AUTO, "/dev/ttyS0", 0, -1, 0},
     {"/dev/ttyUSB0@115200", true, S, AUTO, "/dev/ttyUSB0", 115200, -1, 0},
     {"/dev/ttyS1@57600", true, S, AUTO, "/dev/ttyS1", 57600, -1, 0},
@@ -64,23 +64,23 @@ const SpecCase kCases[] = {
     {"tcp:host:telnet", false, S, AUTO, "", 0, -1, 0},
 };
 
-TEST(EndpointSpec, ParsesEveryFormAndRejectsBadOnes) {
-    for (const SpecCase& c : kCases) {
+TEST(EndpointAddress, ParsesEveryFormAndRejectsBadOnes) {
+    for (const AddressCase& c : kCases) {
         SCOPED_TRACE(std::string("endpoint \"") + c.text + "\"");
-        EndpointSpec spec;
+        EndpointAddress address;
         std::string error;
-        bool ok = parse_endpoint(c.text, spec, error);
+        bool ok = parse_endpoint(c.text, address, error);
         ASSERT_EQ(ok, c.ok) << error;
         if (!ok) {
             EXPECT_FALSE(error.empty());
             continue;
         }
-        EXPECT_EQ(spec.kind, c.kind);
-        EXPECT_EQ(spec.telnet, c.telnet);
-        EXPECT_EQ(spec.path, c.path);
-        EXPECT_EQ(spec.locked_rate, c.rate);
-        EXPECT_EQ(spec.fd, c.fd);
-        EXPECT_EQ(spec.tcp_port, c.port);
+        EXPECT_EQ(address.kind, c.kind);
+        EXPECT_EQ(address.telnet, c.telnet);
+        EXPECT_EQ(address.path, c.path);
+        EXPECT_EQ(address.locked_rate, c.rate);
+        EXPECT_EQ(address.fd, c.fd);
+        EXPECT_EQ(address.tcp_port, c.port);
     }
 }
 
