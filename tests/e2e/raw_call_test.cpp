@@ -111,12 +111,16 @@ TEST(RawCall, CallerOnTheStandardStreamsHasNoLocalEcho) {
 
 TEST(RawCall, PortThatCannotBeOpened) {
     struct FailCase {
-        const char* endpoint;
+        std::string endpoint;
         const char* reason;
     };
     const FailCase cases[] = {
         {"/nonexistent/ttyS9", "No such file"},
-        {"fd:57", "fd:57"},
+        {"/dev/null", "not a terminal"},
+        {"WELCOME.MSG", "not a terminal"},  // a file in the door's own directory
+        {"/dev/null@57600", "not a terminal"},
+        {"fd:57", "descriptor 57 is not open"},
+        {"telnet:fd:9", "descriptor 9 is not open"},
         {"tcp:127.0.0.1:1", "refused"},
     };
     for (const FailCase& c : cases) {
@@ -127,7 +131,10 @@ TEST(RawCall, PortThatCannotBeOpened) {
         DoorProcess door(launch);
         EXPECT_EQ(door.wait_exit(), 255) << c.endpoint;
         EXPECT_EQ(door.echo(), "ERROR: Fossil initialization.\a\n") << c.endpoint;
-        EXPECT_NE(door.errors().find(c.reason), std::string::npos) << door.errors();
+        std::string errors = door.errors();
+        EXPECT_NE(errors.find("port 1 (TARNHOLM_PORT1=" + c.endpoint + ")"), std::string::npos)
+            << errors;
+        EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
     }
 }
 

@@ -106,31 +106,4 @@ TEST(SerialLine, ModemHangingUpAtTheMenuEndsTheRun) {
     EXPECT_EQ(door.wait_exit(3000), 255);
 }
 
-TEST(SerialLine, LinesTheDoorCannotUse) {
-    struct FailCase {
-        std::string endpoint;
-        const char* reason;
-    };
-    const FailCase cases[] = {
-        {"/dev/null", "not a terminal"},
-        {"WELCOME.MSG", "not a terminal"},  // a file in the door's own directory
-        {"/dev/null@57600", "not a terminal"},
-        {"fd:9", "descriptor 9 is not open"},
-        {"telnet:fd:9", "descriptor 9 is not open"},
-    };
-    for (const FailCase& c : cases) {
-        DoorLaunch launch;
-        launch.arguments = {"/B2400", "/P1"};
-        launch.environment = {{"TARNHOLM_PORT1", c.endpoint}};
-        launch.directory = make_door_directory();
-        DoorProcess door(launch);
-        EXPECT_EQ(door.wait_exit(), 255) << c.endpoint;
-        EXPECT_EQ(door.echo(), "ERROR: Fossil initialization.\a\n") << c.endpoint;
-        std::string errors = door.errors();
-        EXPECT_NE(errors.find("port 1 (TARNHOLM_PORT1=" + c.endpoint + ")"), std::string::npos)
-            << errors;
-        EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
-    }
-}
-
 }  // namespace
