@@ -18,6 +18,14 @@ inline const std::string kC3 = color(esc("[1m") + esc("[35m"));
 inline const std::string kC4 = color(esc("[1m") + esc("[44m") + esc("[37m"));
 inline const std::string kC5 = color(esc("[32m"));
 
+// A small welcome screen with an ANSI sequence, a colour code, a bare LF and code page
+// 437 shades, and what the caller sees of it in ANSI mode.
+inline const std::string kSampleWelcome =
+    "\x1b[1;36mTarn\x03"
+    "5 and holm\n\xB0\xB1\xB2\r\n";
+inline const std::string kSampleWelcomeSeen =
+    "\x1b[1;36mTarn" + kC5 + " and holm\r\n\xB0\xB1\xB2\r\n";
+
 inline std::string rule() {
     return std::string(78, '\xC4');
 }

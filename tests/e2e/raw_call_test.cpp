@@ -1,9 +1,7 @@
-// The built door with a caller on a connection the board left open, in local mode on a
-// pseudo-terminal, and with a port that cannot be opened.
+// The built door with a caller on a connection the board left open, and with a port that
+// cannot be opened.
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include "door_process.h"
@@ -12,11 +10,6 @@
 namespace {
 
 using namespace expected;
-
-const std::string kWelcome =
-    "\x1b[1;36mTarn\x03"
-    "5 and holm\n\xB0\xB1\xB2\r\n";
-const std::string kWelcomeSeen = "\x1b[1;36mTarn" + kC5 + " and holm\r\n\xB0\xB1\xB2\r\n";
 
 struct Caller {
     int caller = -1;  // our side
@@ -44,7 +37,7 @@ DoorLaunch socket_call(const Caller& line, const std::string& dir) {
 
 TEST(RawCall, AWholeCallByteForByteLeavesTheConnectionOpen) {
     std::string dir = make_door_directory();
-    write_file(dir + "/WELCOME.ANS", kWelcome);
+    write_file(dir + "/WELCOME.ANS", kSampleWelcome);
     Caller line;
     DoorProcess door(socket_call(line, dir));
     std::string got;
@@ -54,7 +47,7 @@ TEST(RawCall, AWholeCallByteForByteLeavesTheConnectionOpen) {
     write_all(line.caller, "x3");
     EXPECT_EQ(door.wait_exit(), 3);
     read_until(line.caller, got, "never", 200);
-    EXPECT_EQ(got, ansi_call_to_the_prompt(kWelcomeSeen) + ansi_selection('3'));
+    EXPECT_EQ(got, ansi_call_to_the_prompt(kSampleWelcomeSeen) + ansi_selection('3'));
     EXPECT_NE(door.echo().find("TARNHOLM v1.0"), std::string::npos);
     EXPECT_EQ(door.echo().find("\x1b[6n"), std::string::npos);
     // Still connected for the board's next program.
@@ -115,13 +108,10 @@ TEST(RawCall, PortThatCannotBeOpened) {
         const char* reason;
     };
     const FailCase cases[] = {
-        {"/nonexistent/ttyS9", "No such file"},
-        {"/dev/null", "not a terminal"},
+        {"/nonexistent/ttyS9", "No such file"},      {"/dev/null", "not a terminal"},
         {"WELCOME.MSG", "not a terminal"},  // a file in the door's own directory
-        {"/dev/null@57600", "not a terminal"},
-        {"fd:57", "descriptor 57 is not open"},
-        {"telnet:fd:9", "descriptor 9 is not open"},
-        {"tcp:127.0.0.1:1", "refused"},
+        {"/dev/null@57600", "not a terminal"},       {"fd:57", "descriptor 57 is not open"},
+        {"telnet:fd:9", "descriptor 9 is not open"}, {"tcp:127.0.0.1:1", "refused"},
     };
     for (const FailCase& c : cases) {
         DoorLaunch launch;
@@ -136,35 +126,6 @@ TEST(RawCall, PortThatCannotBeOpened) {
             << errors;
         EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
     }
-}
-
-TEST(LocalMode, APseudoTerminalThatAnswersTheProbe) {
-    int master = -1;
-    int slave = -1;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    termios before{};
-    tcgetattr(slave, &before);
-    DoorLaunch launch;
-    launch.directory = make_door_directory();
-    launch.environment = {{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
-    launch.stdin_fd = slave;
-    launch.stdout_fd = slave;
-    DoorProcess door(launch);
-    std::string screen;
-    ASSERT_TRUE(read_until(master, screen, "\x1b[6n"));
-    write_all(master, "\x1b[3;1R");
-    ASSERT_TRUE(read_until(master, screen, "SELECT: "));
-    EXPECT_NE(screen.find("\u2500\u2500\u2500"), std::string::npos) << "rules as box drawing";
-    EXPECT_NE(screen.find("\x1b[1m\x1b[36m"), std::string::npos) << "colours in ANSI mode";
-    write_all(master, "4");
-    EXPECT_EQ(door.wait_exit(), 4);
-    termios after{};
-    tcgetattr(slave, &after);
-    EXPECT_EQ(after.c_lflag, before.c_lflag);
-    EXPECT_EQ(after.c_iflag, before.c_iflag);
-    EXPECT_EQ(after.c_oflag, before.c_oflag);
-    close(master);
-    close(slave);
 }
 
 }  // namespace

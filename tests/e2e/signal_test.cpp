@@ -1,6 +1,7 @@
-// Ending the door from outside while it waits at the menu: SIGTERM and SIGHUP hang up a
-// remote caller and end with 255; in local mode they (and Ctrl-C on the keyboard) end
-// with 255 and give the sysop's terminal back as it was.
+// The ways a run ends while the door waits at the menu. SIGTERM and SIGHUP hang up a
+// remote caller and end with 255. In local mode on a terminal that answers the probe,
+// a selection, Ctrl-C on the keyboard and both signals all give the sysop's terminal back
+// as it was.
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
@@ -17,7 +18,9 @@ using namespace expected;
 
 struct EndCase {
     const char* name;
-    int signal_number;  // 0: Ctrl-C typed on the terminal instead
+    int signal_number;  // 0: `keys` typed on the terminal instead
+    const char* keys;
+    int exit_code;
 };
 
 std::string case_name(const testing::TestParamInfo<EndCase>& p) {
@@ -47,7 +50,8 @@ TEST_P(RemoteEnd, HangsUpTheCallerAndEndsWith255) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, RemoteEnd,
-                         testing::Values(EndCase{"Term", SIGTERM}, EndCase{"Hangup", SIGHUP}),
+                         testing::Values(EndCase{"Term", SIGTERM, "", 255},
+                                         EndCase{"Hangup", SIGHUP, "", 255}),
                          case_name);
 
 struct Terminal {
@@ -66,7 +70,7 @@ struct Terminal {
 
 class LocalEnd : public testing::TestWithParam<EndCase> {};
 
-TEST_P(LocalEnd, EndsWith255AndRestoresTheTerminal) {
+TEST_P(LocalEnd, EndsWithItsCodeAndRestoresTheTerminal) {
     Terminal tty;
     DoorLaunch launch;
     launch.directory = make_door_directory();
@@ -78,15 +82,17 @@ TEST_P(LocalEnd, EndsWith255AndRestoresTheTerminal) {
     ASSERT_TRUE(read_until(tty.master, screen, "\x1b[6n"));
     write_all(tty.master, "\x1b[3;1R");
     ASSERT_TRUE(read_until(tty.master, screen, "SELECT: "));
+    EXPECT_NE(screen.find("\u2500\u2500\u2500"), std::string::npos) << "rules as box drawing";
+    EXPECT_NE(screen.find("\x1b[1m\x1b[36m"), std::string::npos) << "colours in ANSI mode";
     termios raw{};
     tcgetattr(tty.slave, &raw);
     EXPECT_NE(raw.c_lflag, tty.before.c_lflag) << "the door runs the terminal raw";
     if (GetParam().signal_number != 0) {
         kill(door.pid(), GetParam().signal_number);
     } else {
-        write_all(tty.master, "\x03");
+        write_all(tty.master, GetParam().keys);
     }
-    EXPECT_EQ(door.wait_exit(3000), 255);
+    EXPECT_EQ(door.wait_exit(3000), GetParam().exit_code);
     termios after{};
     tcgetattr(tty.slave, &after);
     EXPECT_EQ(after.c_lflag, tty.before.c_lflag);
@@ -96,8 +102,10 @@ TEST_P(LocalEnd, EndsWith255AndRestoresTheTerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, LocalEnd,
-                         testing::Values(EndCase{"Term", SIGTERM}, EndCase{"Hangup", SIGHUP},
-                                         EndCase{"CtrlC", 0}),
+                         testing::Values(EndCase{"Selection", 0, "4", 4},
+                                         EndCase{"CtrlC", 0, "\x03", 255},
+                                         EndCase{"Term", SIGTERM, "", 255},
+                                         EndCase{"Hangup", SIGHUP, "", 255}),
                          case_name);
 
 }  // namespace

@@ -12,10 +12,6 @@ namespace {
 using namespace expected;
 using namespace telnet;
 
-const std::string kWelcome =
-    "\x1b[1;36mTarn\x03"
-    "5 and holm\n\xB0\xB1\xB2\r\n";
-const std::string kWelcomeSeen = "\x1b[1;36mTarn" + kC5 + " and holm\r\n\xB0\xB1\xB2\r\n";
 const std::string kProbe = "\x1b[6n";
 const std::string kPrompt = "SELECT: ";
 const std::string kIacIac = "\xFF\xFF";  // FFh as data: no selection, so ignored
@@ -79,7 +75,7 @@ class TelnetCallers : public testing::TestWithParam<CallCase> {};
 TEST_P(TelnetCallers, WholeCallThroughTheNegotiation) {
     const CallCase& c = GetParam();
     std::string dir = make_door_directory();
-    write_file(dir + "/WELCOME.ANS", kWelcome);
+    write_file(dir + "/WELCOME.ANS", kSampleWelcome);
     TcpLine line;
     DoorProcess door(telnet_call(line, dir));
     TelnetPeer peer(line.caller);
@@ -88,7 +84,7 @@ TEST_P(TelnetCallers, WholeCallThroughTheNegotiation) {
     ASSERT_TRUE(peer.read_until(kPrompt)) << testing::PrintToString(peer.data());
     peer.send(c.keys);
     EXPECT_EQ(door.wait_exit(), c.exit_code) << door.errors();
-    std::string expected = ansi_call_to_the_prompt(kWelcomeSeen) + c.after_prompt;
+    std::string expected = ansi_call_to_the_prompt(kSampleWelcomeSeen) + c.after_prompt;
     read_the_rest(peer, expected, c.exit_code == 255);
     EXPECT_EQ(peer.data(), expected);
     expect_negotiation_without_loops(peer);
