@@ -259,8 +259,11 @@ int stdio_child(int in, int out, int release) {
     FossilRegs r = fossil_call(kFossilReceive);  // flushes "ready" first
     fossil_send(std::string(1, static_cast<char>(regs_al(r) + 1)));
     fossil_driver_flush();
-    pollfd pfd{STDIN_FILENO, POLLIN, 0};
-    poll(&pfd, 1, 10000);
+    // Sleep as the host does: through the driver's own descriptors, so it knows to read
+    // after the wake even when the kernel's SIGIO lands a moment after poll returns.
+    pollfd pfd[1];
+    int n = fossil_driver_poll_fds(pfd, 1);
+    poll(pfd, static_cast<nfds_t>(n), 10000);
     if (fossil_carrier_on()) return 12;
     fossil_call(kFossilDtr, 0);  // a pipe hangs up by closing
     char c;
